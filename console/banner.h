@@ -1,0 +1,7 @@
+#pragma once
+
+#include <string_view>
+
+/// Writes the three banner lines: program file name, version and build tag; the
+/// credit with the years; the contact addresses.
+void ShowBanner(std::u16string_view Years, std::u16string_view Version);

@@ -1,0 +1,3 @@
+#include "program/driver.h"
+
+int main(int ArgC, char** ArgV) { return RunProgram(ArgC, ArgV); }

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <bitset>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+/// A set of 8-bit characters; a UTF-16 unit is a member only if it is at most 255
+/// and the set holds it.
+class TCharSet {
+ public:
+  TCharSet() = default;
+  TCharSet(std::initializer_list<char16_t> Chars);
+  bool Contains(char16_t Unit) const { return Unit <= 0xFF && FBits.test(Unit); }
+
+ private:
+  std::bitset<256> FBits;
+};
+
+/// Sorts arguments into file arguments (Dateien) and switches (Parameter); a
+/// switch runs from a switch character to the next one or to the end of its argument.
+class TParamClass {
+ public:
+  /// Parameters empty: the process arguments (SplitParamLine of an empty line).
+  /// ParameterInGbS: the character after the switch character is upper-cased.
+  TParamClass(const std::vector<std::u16string>& Parameters, const TCharSet& Parameterzeichen,
+              bool ParameterInGbS);
+  ~TParamClass();
+  TParamClass(const TParamClass&) = delete;
+  TParamClass& operator=(const TParamClass&) = delete;
+
+  std::int32_t DateienCount() const;
+  std::int32_t ParameterCount() const;
+  /// 1-based; outside 1..DateienCount an empty text.
+  std::u16string GetDateien(std::int32_t Index) const;
+  /// 1-based; outside 1..ParameterCount an empty text.
+  std::u16string GetParameter(std::int32_t Index) const;
+
+ private:
+  void ClearLists();
+  void ClassifyParameters(const std::vector<std::u16string>& Parameters,
+                          const TCharSet& Parameterzeichen, bool ParameterInGbS);
+
+  std::vector<std::u16string> FDateien;
+  std::vector<std::u16string> FParameter;
+};

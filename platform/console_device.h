@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The process's standard handles as the console module sees them: modes, key
+// records, standard output's type, code page and bytes. One implementation per
+// target (platform/posix, platform/win32); tests install a fake.
+namespace platform {
+
+/// What standard output is, as the output channel asks when it opens.
+enum class TOutputKind {
+  CharDevice,  ///< a console or other character device: console code page, flushed per write
+  Other,       ///< a disk file or a pipe: ANSI code page, written when the buffer fills
+  Unknown      ///< no usable handle: the channel does not open
+};
+
+enum class TStdHandle { Input, Output };
+
+/// Bit of a handle's console mode: processed output on the output handle,
+/// processed input (Ctrl+C handled by the system) on the input handle.
+inline constexpr std::uint32_t kProcessedMode = 1;
+
+/// The fields of one console input record that key reading looks at.
+struct TInputRecord {
+  std::uint16_t EventType = 0;  ///< 1 for a key event
+  bool KeyDown = false;
+  char16_t UnicodeChar = 0;     ///< 0 for a key that yields no character
+};
+inline constexpr std::uint16_t kKeyEvent = 1;
+
+class TConsoleDevice {
+ public:
+  virtual ~TConsoleDevice() = default;
+
+  /// Takes the standard input and output handles; examines neither.
+  virtual void TakeStdHandles() = 0;
+
+  /// Console mode of a handle; false when the handle is not a console.
+  virtual bool GetMode(TStdHandle Handle, std::uint32_t& Mode) = 0;
+  /// Sets a handle's console mode; a handle that is not a console ignores it.
+  virtual void SetMode(TStdHandle Handle, std::uint32_t Mode) = 0;
+
+  /// Waits for and takes one console input record; false when standard input is
+  /// not a console (then nothing was taken).
+  virtual bool ReadInputRecord(TInputRecord& Record) = 0;
+  /// Reads one character from standard input as a byte stream, decoded as the
+  /// target decodes keys. Returns 0 with Char set, 100 at the end of input with no
+  /// character, or the system's error code.
+  virtual int ReadStreamChar(char16_t& Char) = 0;
+
+  /// Kind of standard output; asked once, when the output channel opens.
+  virtual TOutputKind OutputKind() = 0;
+  /// Standard output's conversion to bytes: the console code page for a character
+  /// device, the ANSI code page otherwise. Never fails: missing characters are replaced.
+  virtual std::string Encode(std::u16string_view Text, TOutputKind Kind) = 0;
+  /// Writes all bytes to standard output; 0 or the system's error code.
+  virtual int WriteOutput(const char* Data, std::size_t Size) = 0;
+
+  /// Writes the runtime's failure report to standard error, unbuffered, in the
+  /// target's code page for it (OEM on Windows, UTF-8 on POSIX). Errors are ignored.
+  virtual void WriteErrorText(std::u16string_view Text) = 0;
+};
+
+/// The device in use: the target's own unless a test has installed another.
+TConsoleDevice& ConsoleDevice();
+/// Installs Device (nullptr: the target's own) and returns the one it replaces.
+TConsoleDevice* SetConsoleDevice(TConsoleDevice* Device);
+/// The target's own device.
+TConsoleDevice& RealConsoleDevice();
+
+}  // namespace platform

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Process and file-system services of the target, other than the console. One
+// implementation per target (platform/posix, platform/win32); tests install a fake.
+namespace platform {
+
+/// The process error mode that suppresses the system's critical-error dialogs.
+inline constexpr std::uint32_t kSemFailCriticalErrors = 1;
+
+/// A file opened for reading, shared with readers only.
+class TFile {
+ public:
+  virtual ~TFile() = default;
+  /// Reads up to Size bytes; Got = 0 at the end. Returns 0 or the system's error code.
+  virtual int Read(void* Buffer, std::size_t Size, std::size_t& Got) = 0;
+};
+
+class TSystem {
+ public:
+  virtual ~TSystem() = default;
+
+  /// The system's default beep; returns at once. Never writes to standard output.
+  virtual void Beep() = 0;
+  /// The running program's file name with its extension, without its directory.
+  virtual std::u16string ProgramFileName() = 0;
+  /// The process arguments 1 to N (the program's own path left out).
+  virtual std::vector<std::u16string> ProcessArguments() = 0;
+  /// Sets the process error mode; returns the previous one.
+  virtual std::uint32_t SetErrorMode(std::uint32_t Mode) = 0;
+  /// Upper-cases one code unit, one unit to one unit.
+  virtual char16_t UpperCase(char16_t Unit) = 0;
+  /// The runtime's file-existence test, links followed: true for an existing entry
+  /// that is not a directory.
+  virtual bool FileExists(const std::u16string& Name) = 0;
+  /// Opens a file for reading; nullptr with ErrorCode set when it cannot be opened.
+  virtual std::unique_ptr<TFile> OpenFile(const std::u16string& Name, int& ErrorCode) = 0;
+};
+
+/// Process start-up of the target, before anything else runs: keeps the process
+/// arguments where the target hands them over (POSIX) and readies signal handling.
+void InitProcess(int ArgC, char** ArgV);
+
+/// The services in use: the target's own unless a test has installed others.
+TSystem& System();
+/// Installs Services (nullptr: the target's own) and returns the ones replaced.
+TSystem* SetSystem(TSystem* Services);
+/// The target's own services.
+TSystem& RealSystem();
+
+}  // namespace platform

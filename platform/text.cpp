@@ -1,0 +1,209 @@
+#include "platform/text.h"
+
+#include <array>
+
+namespace platform {
+namespace {
+
+// Code points of the bytes 0x80 to 0x9F in Windows-1252; the five bytes that the
+// code page leaves unassigned decode to the code point of the same value.
+constexpr std::array<char16_t, 32> kCp1252High = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+// What a console in code page 850 shows for the codes 0x00 to 0x1F.
+constexpr std::array<char16_t, 32> kLowGlyphs = {
+    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
+    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
+    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
+    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC};
+
+// Code page 850 for the codes 0x80 to 0x9F.
+constexpr std::array<char16_t, 32> kCp850High = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
+    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
+    0x00FF, 0x00D6, 0x00DC, 0x00F8, 0x00A3, 0x00D8, 0x00D7, 0x0192};
+
+bool IsHighSurrogate(char16_t Unit) { return Unit >= 0xD800 && Unit <= 0xDBFF; }
+bool IsLowSurrogate(char16_t Unit) { return Unit >= 0xDC00 && Unit <= 0xDFFF; }
+
+void AppendUtf8(std::string& Out, char32_t Cp) {
+  if (Cp < 0x80) {
+    Out += static_cast<char>(Cp);
+  } else if (Cp < 0x800) {
+    Out += static_cast<char>(0xC0 | (Cp >> 6));
+    Out += static_cast<char>(0x80 | (Cp & 0x3F));
+  } else if (Cp < 0x10000) {
+    Out += static_cast<char>(0xE0 | (Cp >> 12));
+    Out += static_cast<char>(0x80 | ((Cp >> 6) & 0x3F));
+    Out += static_cast<char>(0x80 | (Cp & 0x3F));
+  } else {
+    Out += static_cast<char>(0xF0 | (Cp >> 18));
+    Out += static_cast<char>(0x80 | ((Cp >> 12) & 0x3F));
+    Out += static_cast<char>(0x80 | ((Cp >> 6) & 0x3F));
+    Out += static_cast<char>(0x80 | (Cp & 0x3F));
+  }
+}
+
+std::string ToUtf8(std::u16string_view Text, bool KeepEscapedBytes) {
+  std::string Out;
+  Out.reserve(Text.size());
+  for (std::size_t i = 0; i < Text.size(); ++i) {
+    const char16_t Unit = Text[i];
+    if (IsHighSurrogate(Unit) && i + 1 < Text.size() && IsLowSurrogate(Text[i + 1])) {
+      const char32_t Cp = 0x10000 + ((static_cast<char32_t>(Unit) - 0xD800) << 10) +
+                          (static_cast<char32_t>(Text[i + 1]) - 0xDC00);
+      AppendUtf8(Out, Cp);
+      ++i;
+    } else if (KeepEscapedBytes && Unit >= 0xDC80 && Unit <= 0xDCFF) {
+      Out += static_cast<char>(Unit - 0xDC00);
+    } else if (IsHighSurrogate(Unit) || IsLowSurrogate(Unit)) {
+      AppendUtf8(Out, 0xFFFD);
+    } else {
+      AppendUtf8(Out, Unit);
+    }
+  }
+  return Out;
+}
+
+}  // namespace
+
+std::u16string TFormatArg::Render(char16_t Placeholder) const {
+  switch (FKind) {
+    case Kind::Text:
+      return std::u16string(FText);
+    case Kind::Char:
+      return FChar == 0 ? std::u16string() : std::u16string(1, FChar);
+    case Kind::Int:
+      break;
+  }
+  (void)Placeholder;
+  return IntToStr(FInt);
+}
+
+std::u16string Format(std::u16string_view Pattern, std::initializer_list<TFormatArg> Args) {
+  std::u16string Out;
+  auto Next = Args.begin();
+  for (std::size_t i = 0; i < Pattern.size(); ++i) {
+    const char16_t Unit = Pattern[i];
+    if (Unit == u'%' && i + 1 < Pattern.size()) {
+      const char16_t Spec = Pattern[i + 1];
+      if (Spec == u'%') {
+        Out += u'%';
+        ++i;
+        continue;
+      }
+      if ((Spec == u's' || Spec == u'd') && Next != Args.end()) {
+        Out += (Next++)->Render(Spec);
+        ++i;
+        continue;
+      }
+    }
+    Out += Unit;
+  }
+  return Out;
+}
+
+std::u16string IntToStr(std::int64_t Value) {
+  const bool Negative = Value < 0;
+  // Work in unsigned arithmetic so that the most negative value converts too.
+  std::uint64_t Magnitude = Negative ? 0 - static_cast<std::uint64_t>(Value)
+                                     : static_cast<std::uint64_t>(Value);
+  std::u16string Digits;
+  do {
+    Digits.insert(Digits.begin(), static_cast<char16_t>(u'0' + Magnitude % 10));
+    Magnitude /= 10;
+  } while (Magnitude != 0);
+  if (Negative) Digits.insert(Digits.begin(), u'-');
+  return Digits;
+}
+
+std::u16string Trim(std::u16string_view Text) {
+  std::size_t First = 0;
+  std::size_t Last = Text.size();
+  while (First < Last && Text[First] <= 0x20) ++First;
+  while (Last > First && Text[Last - 1] <= 0x20) --Last;
+  return std::u16string(Text.substr(First, Last - First));
+}
+
+std::u16string Utf8ToUtf16Lossless(std::string_view Bytes) {
+  std::u16string Out;
+  Out.reserve(Bytes.size());
+  std::size_t i = 0;
+  while (i < Bytes.size()) {
+    const auto Lead = static_cast<std::uint8_t>(Bytes[i]);
+    std::size_t Length = 0;
+    char32_t Cp = 0;
+    char32_t Min = 0;
+    if (Lead < 0x80) {
+      Length = 1;
+      Cp = Lead;
+    } else if (Lead >= 0xC2 && Lead <= 0xDF) {
+      Length = 2; Cp = Lead & 0x1F; Min = 0x80;
+    } else if (Lead >= 0xE0 && Lead <= 0xEF) {
+      Length = 3; Cp = Lead & 0x0F; Min = 0x800;
+    } else if (Lead >= 0xF0 && Lead <= 0xF4) {
+      Length = 4; Cp = Lead & 0x07; Min = 0x10000;
+    }
+    bool Valid = Length != 0 && i + Length <= Bytes.size();
+    for (std::size_t k = 1; Valid && k < Length; ++k) {
+      const auto Cont = static_cast<std::uint8_t>(Bytes[i + k]);
+      if ((Cont & 0xC0) != 0x80) Valid = false;
+      Cp = (Cp << 6) | (Cont & 0x3F);
+    }
+    if (Valid && (Cp < Min || Cp > 0x10FFFF || (Cp >= 0xD800 && Cp <= 0xDFFF))) Valid = false;
+    if (!Valid) {
+      Out += static_cast<char16_t>(0xDC00 + Lead);
+      ++i;
+      continue;
+    }
+    if (Cp >= 0x10000) {
+      Out += static_cast<char16_t>(0xD800 + ((Cp - 0x10000) >> 10));
+      Out += static_cast<char16_t>(0xDC00 + ((Cp - 0x10000) & 0x3FF));
+    } else {
+      Out += static_cast<char16_t>(Cp);
+    }
+    i += Length;
+  }
+  return Out;
+}
+
+std::string Utf16ToUtf8Lossless(std::u16string_view Text) { return ToUtf8(Text, true); }
+
+std::string Utf16ToUtf8(std::u16string_view Text) { return ToUtf8(Text, false); }
+
+char16_t Cp1252ToUnicode(std::uint8_t Byte) {
+  return Byte >= 0x80 && Byte <= 0x9F ? kCp1252High[Byte - 0x80] : static_cast<char16_t>(Byte);
+}
+
+std::string Utf16ToCp1252(std::u16string_view Text) {
+  std::string Out;
+  Out.reserve(Text.size());
+  for (const char16_t Unit : Text) {
+    char Byte = '?';
+    if (Unit < 0x80 || (Unit >= 0xA0 && Unit <= 0xFF)) {
+      Byte = static_cast<char>(Unit);
+    } else {
+      for (std::size_t k = 0; k < kCp1252High.size(); ++k) {
+        if (kCp1252High[k] == Unit) {
+          Byte = static_cast<char>(0x80 + k);
+          break;
+        }
+      }
+    }
+    Out += Byte;
+  }
+  return Out;
+}
+
+char16_t ControlGlyph(char16_t Unit) {
+  if (Unit < 0x20) return kLowGlyphs[Unit];
+  if (Unit == 0x7F) return 0x2302;
+  if (Unit >= 0x80 && Unit <= 0x9F) return kCp850High[Unit - 0x80];
+  return Unit;
+}
+
+}  // namespace platform

@@ -1,0 +1,58 @@
+#include "program/driver.h"
+
+#include <cstdint>
+#include <new>
+#include <string>
+
+#include "console/banner.h"
+#include "console/console.h"
+#include "platform/exceptions.h"
+#include "platform/runtime.h"
+#include "platform/system.h"
+#include "program/arguments.h"
+#include "program/file_lookup.h"
+#include "program/run_state.h"
+
+std::u16string Indatei;
+std::int32_t Position = 0;
+std::uint8_t Zeichen = 0;
+
+namespace {
+std::uint32_t SavedErrorMode = 0;
+
+void ReportFailure(const Exception& Failure) {
+  platform::System().Beep();
+  WriteLine(u"");
+  WriteLine(Failure.ClassName() + u": " + Failure.Message());
+}
+}  // namespace
+
+void RestoreErrorMode() { platform::System().SetErrorMode(SavedErrorMode); }
+
+void StartUp() {
+  Indatei.clear();
+  Position = 0;
+  Zeichen = 0;
+  WriteLine(u"");
+  ShowBanner(u"2009-2019", u"V1.11");
+  WriteLine(u"");
+}
+
+void MainSequence() {
+  try {
+    try {
+      SavedErrorMode = platform::System().SetErrorMode(platform::kSemFailCriticalErrors);
+      platform::AddExitProc(RestoreErrorMode);
+      StartUp();
+      if (EvaluateParameters()) ProcessCharacter();
+    } catch (const std::bad_alloc&) {
+      throw EOutOfMemory();
+    }
+  } catch (const Exception& Failure) {
+    ReportFailure(Failure);
+  }
+}
+
+int RunProgram(int ArgC, char** ArgV) {
+  return platform::RunMain(ArgC, ArgV, KonsoleStartUp, MainSequence);
+}

@@ -1,0 +1,126 @@
+#include "tests/support/fake_platform.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "platform/output_channel.h"
+#include "platform/text.h"
+
+using platform::TStdHandle;
+
+std::u16string TFakeConsole::OutputText() const { return platform::Utf8ToUtf16Lossless(Output); }
+
+void TFakeConsole::PressKey(char16_t Char) {
+  Records.push_back({platform::kKeyEvent, true, Char});
+  Records.push_back({platform::kKeyEvent, false, Char});
+}
+
+bool TFakeConsole::GetMode(TStdHandle Handle, std::uint32_t& Mode) {
+  const bool IsConsole = Handle == TStdHandle::Input ? InputIsConsole : OutputIsConsole;
+  if (IsConsole) Mode = Handle == TStdHandle::Input ? InputMode : OutputMode;
+  return IsConsole;
+}
+
+void TFakeConsole::SetMode(TStdHandle Handle, std::uint32_t Mode) {
+  if (Handle == TStdHandle::Input && InputIsConsole) InputMode = Mode;
+  if (Handle == TStdHandle::Output && OutputIsConsole) OutputMode = Mode;
+}
+
+bool TFakeConsole::ReadInputRecord(platform::TInputRecord& Record) {
+  if (!InputIsConsole || Records.empty()) return false;
+  Record = Records.front();
+  Records.pop_front();
+  return true;
+}
+
+int TFakeConsole::ReadStreamChar(char16_t& Char) {
+  if (StreamInput.empty()) return 100;
+  Char = StreamInput.front();
+  StreamInput.erase(0, 1);
+  return 0;
+}
+
+std::string TFakeConsole::Encode(std::u16string_view Text, platform::TOutputKind OutKind) {
+  if (OutKind != platform::TOutputKind::CharDevice) return platform::Utf16ToCp1252(Text);
+  std::u16string Shown(Text);
+  if (OutputIsConsole && (OutputMode & platform::kProcessedMode) == 0) {
+    std::transform(Shown.begin(), Shown.end(), Shown.begin(), platform::ControlGlyph);
+  }
+  return platform::Utf16ToUtf8Lossless(Shown);
+}
+
+int TFakeConsole::WriteOutput(const char* Data, std::size_t Size) {
+  ++Writes;
+  if (WriteError != 0 && WritesBeforeError-- <= 0) return WriteError;
+  Output.append(Data, Size);
+  return 0;
+}
+
+std::uint32_t TFakeSystem::SetErrorMode(std::uint32_t Mode) {
+  ErrorModesSet.push_back(Mode);
+  return std::exchange(ErrorMode, Mode);
+}
+
+char16_t TFakeSystem::UpperCase(char16_t Unit) {
+  if ((Unit >= u'a' && Unit <= u'z') || (Unit >= 0xE0 && Unit <= 0xFE && Unit != 0xF7)) {
+    return static_cast<char16_t>(Unit - 0x20);
+  }
+  return Unit;
+}
+
+bool TFakeSystem::FileExists(const std::u16string& Name) {
+  ExistenceTests.push_back(Name);
+  return Files.count(Name) != 0;
+}
+
+namespace {
+class TFakeFile : public platform::TFile {
+ public:
+  TFakeFile(std::string Content, int ReadError, std::size_t ReadErrorAfter)
+      : FContent(std::move(Content)), FReadError(ReadError), FReadErrorAfter(ReadErrorAfter) {}
+
+  int Read(void* Buffer, std::size_t Size, std::size_t& Got) override {
+    Got = 0;
+    if (FReadError != 0 && FOffset >= FReadErrorAfter) return FReadError;
+    std::size_t Limit = FContent.size();
+    if (FReadError != 0) Limit = std::min(Limit, FReadErrorAfter);
+    Got = std::min(Size, Limit - std::min(Limit, FOffset));
+    std::memcpy(Buffer, FContent.data() + FOffset, Got);
+    FOffset += Got;
+    return 0;
+  }
+
+ private:
+  std::string FContent;
+  int FReadError;
+  std::size_t FReadErrorAfter;
+  std::size_t FOffset = 0;
+};
+}  // namespace
+
+std::unique_ptr<platform::TFile> TFakeSystem::OpenFile(const std::u16string& Name, int& ErrorCode) {
+  if (auto Error = OpenErrors.find(Name); Error != OpenErrors.end()) {
+    ErrorCode = Error->second;
+    return nullptr;
+  }
+  auto File = Files.find(Name);
+  if (File == Files.end()) {
+    ErrorCode = 2;
+    return nullptr;
+  }
+  ErrorCode = 0;
+  return std::make_unique<TFakeFile>(File->second, ReadError, ReadErrorAfter);
+}
+
+TFakePlatform::TFakePlatform()
+    : FPreviousDevice(platform::SetConsoleDevice(&Console)),
+      FPreviousSystem(platform::SetSystem(&System)) {
+  platform::StdOut().Reset();
+}
+
+TFakePlatform::~TFakePlatform() {
+  platform::StdOut().Reset();
+  platform::SetConsoleDevice(FPreviousDevice);
+  platform::SetSystem(FPreviousSystem);
+}

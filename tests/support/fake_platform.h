@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/console_device.h"
+#include "platform/system.h"
+
+/// A scriptable console: queued key records and stream input, captured output.
+/// Output is encoded as UTF-8; while processed output is off on a console, control
+/// characters are shown as their code-page glyphs, as a real console shows them.
+class TFakeConsole : public platform::TConsoleDevice {
+ public:
+  // Script.
+  bool InputIsConsole = true;
+  bool OutputIsConsole = true;
+  std::uint32_t InputMode = 0;
+  std::uint32_t OutputMode = 0;
+  std::deque<platform::TInputRecord> Records;
+  std::u16string StreamInput;              ///< read by ReadStreamChar, one unit a call
+  platform::TOutputKind Kind = platform::TOutputKind::CharDevice;
+  int WriteError = 0;                      ///< error code of every write once WritesBeforeError are done
+  int WritesBeforeError = 0;
+
+  // Record.
+  std::string Output;                      ///< bytes written to standard output
+  std::u16string ErrorText;                ///< standard error
+  int HandleTakes = 0;
+  int Writes = 0;
+
+  /// Output decoded back to UTF-16.
+  std::u16string OutputText() const;
+  /// Queues a key press (down and up) that yields Char (0 for none).
+  void PressKey(char16_t Char);
+
+  void TakeStdHandles() override { ++HandleTakes; }
+  bool GetMode(platform::TStdHandle Handle, std::uint32_t& Mode) override;
+  void SetMode(platform::TStdHandle Handle, std::uint32_t Mode) override;
+  bool ReadInputRecord(platform::TInputRecord& Record) override;
+  int ReadStreamChar(char16_t& Char) override;
+  platform::TOutputKind OutputKind() override { return Kind; }
+  std::string Encode(std::u16string_view Text, platform::TOutputKind Kind) override;
+  int WriteOutput(const char* Data, std::size_t Size) override;
+  void WriteErrorText(std::u16string_view Text) override { ErrorText += Text; }
+};
+
+/// Scriptable process and file services: files as bytes, a beep count.
+class TFakeSystem : public platform::TSystem {
+ public:
+  // Script.
+  std::u16string ProgramName = u"zeichenwert.exe";
+  std::vector<std::u16string> Arguments;
+  std::uint32_t ErrorMode = 0x8003;
+  std::map<std::u16string, std::string> Files;       ///< name to content
+  std::set<std::u16string> Directories;
+  std::map<std::u16string, int> OpenErrors;          ///< name to error code of OpenFile
+  int ReadError = 0;                                 ///< error code of reads after ReadErrorAfter bytes
+  std::size_t ReadErrorAfter = 0;
+
+  // Record.
+  int Beeps = 0;
+  std::vector<std::uint32_t> ErrorModesSet;
+  std::vector<std::u16string> ExistenceTests;
+
+  void Beep() override { ++Beeps; }
+  std::u16string ProgramFileName() override { return ProgramName; }
+  std::vector<std::u16string> ProcessArguments() override { return Arguments; }
+  std::uint32_t SetErrorMode(std::uint32_t Mode) override;
+  char16_t UpperCase(char16_t Unit) override;
+  bool FileExists(const std::u16string& Name) override;
+  std::unique_ptr<platform::TFile> OpenFile(const std::u16string& Name, int& ErrorCode) override;
+};
+
+/// Installs a fake console and fake system services for its lifetime, with a fresh
+/// standard-output channel, and puts the real ones back afterwards.
+class TFakePlatform {
+ public:
+  TFakePlatform();
+  ~TFakePlatform();
+  TFakePlatform(const TFakePlatform&) = delete;
+  TFakePlatform& operator=(const TFakePlatform&) = delete;
+
+  TFakeConsole Console;
+  TFakeSystem System;
+
+ private:
+  platform::TConsoleDevice* FPreviousDevice;
+  platform::TSystem* FPreviousSystem;
+};
