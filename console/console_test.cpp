@@ -1,1 +1,110 @@
+#include "console/console.h"
+
 #include <gtest/gtest.h>
+
+#include "console/banner.h"
+#include "platform/exceptions.h"
+#include "tests/support/fake_platform.h"
+
+using platform::kKeyEvent;
+
+class ConsoleTest : public ::testing::Test {
+ protected:
+  TFakePlatform Fake;
+  TFakeConsole& Console = Fake.Console;
+};
+
+TEST_F(ConsoleTest, StartUpSwitchesBothProcessedModesOnAndKeepsOtherBits) {
+  Console.InputMode = 0x1F6;
+  Console.OutputMode = 0x6;
+  KonsoleStartUp();
+  EXPECT_EQ(Console.HandleTakes, 1);
+  EXPECT_EQ(Console.InputMode, 0x1F7u);
+  EXPECT_EQ(Console.OutputMode, 0x7u);
+}
+
+TEST_F(ConsoleTest, ModeSwitchesHaveOppositeSenses) {
+  Console.InputMode = 0x7;
+  Console.OutputMode = 0x7;
+  SetRawOutput(true);
+  SetProcessedInput(false);
+  EXPECT_EQ(Console.OutputMode, 0x6u);
+  EXPECT_EQ(Console.InputMode, 0x6u);
+  SetRawOutput(false);
+  SetProcessedInput(true);
+  EXPECT_EQ(Console.OutputMode, 0x7u);
+  EXPECT_EQ(Console.InputMode, 0x7u);
+}
+
+TEST_F(ConsoleTest, RedirectedHandlesKeepTheirState) {
+  Console.InputIsConsole = false;
+  Console.OutputIsConsole = false;
+  Console.InputMode = 0x6;
+  Console.OutputMode = 0x6;
+  KonsoleStartUp();
+  EXPECT_EQ(Console.InputMode, 0x6u);
+  EXPECT_EQ(Console.OutputMode, 0x6u);
+}
+
+TEST_F(ConsoleTest, ReadKeyCharPassesOverEventsWithoutACharacter) {
+  Console.Records = {
+      {2, true, u'x'},          // mouse event
+      {kKeyEvent, true, 0},     // Shift
+      {kKeyEvent, false, u'q'}, // a release, even with a character
+      {kKeyEvent, true, u'A'},
+      {kKeyEvent, false, u'A'},
+  };
+  EXPECT_EQ(ReadKeyChar(), u'A');
+  // The release of the accepted key stays in the input buffer.
+  ASSERT_EQ(Console.Records.size(), 1u);
+  EXPECT_FALSE(Console.Records.front().KeyDown);
+}
+
+TEST_F(ConsoleTest, ReadKeyCharReturnsControlCharacters) {
+  for (const char16_t Key : {u'\r', u'\x1b', u'\b', u'\t', u'\u20ac'}) {
+    Console.PressKey(Key);
+    EXPECT_EQ(ReadKeyChar(), Key);
+  }
+}
+
+TEST_F(ConsoleTest, ReadKeyCharReadsAStreamWhenInputIsNoConsole) {
+  Console.InputIsConsole = false;
+  Console.StreamInput = u"x";
+  EXPECT_EQ(ReadKeyChar(), u'x');
+  try {
+    ReadKeyChar();
+    FAIL() << "end of input must fail";
+  } catch (const EInOutError& Failure) {
+    EXPECT_EQ(Failure.ErrorCode(), 100);
+  }
+}
+
+TEST_F(ConsoleTest, WriteLineEndsWithCrLf) {
+  WriteText(u"");
+  WriteLine(u"");
+  WriteLine(u"a");
+  EXPECT_EQ(Console.Output, "\r\na\r\n");
+}
+
+TEST_F(ConsoleTest, FailedWriteRaisesInOutErrorOnce) {
+  Console.WriteError = 5;
+  Console.LastFailingWrite = 1;
+  try {
+    WriteText(u"x");
+    FAIL() << "the write must fail";
+  } catch (const EInOutError& Failure) {
+    EXPECT_EQ(Failure.ErrorCode(), 5);
+    EXPECT_EQ(Failure.Message(), u"Dateizugriff verweigert");
+  }
+  WriteText(u"y");
+  EXPECT_EQ(Console.Output, "y");
+}
+
+TEST_F(ConsoleTest, BannerShowsProgramNameVersionAndYears) {
+  Fake.System.ProgramName = u"zw.exe";
+  ShowBanner(u"2009-2019", u"V1.11");
+  EXPECT_EQ(Console.OutputText(),
+            u"zw.exe V1.11 (K7.1)\r\n"
+            u"zeichenwert-Projekt, Freie Software 2009-2019\r\n"
+            u"    E-Mail: zeichenwert@example.org, Internet: https://zeichenwert.example.org\r\n");
+}

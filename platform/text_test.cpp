@@ -1,1 +1,140 @@
+#include "platform/text.h"
+
 #include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "platform/exceptions.h"
+
+using namespace platform;
+
+TEST(Format, FillsPlaceholdersInOrder) {
+  EXPECT_EQ(Format(u"Das Zeichen \"%s\" an Position %s hat den ASCII-Wert %d.", {u'a', u"1.234", 97}),
+            u"Das Zeichen \"a\" an Position 1.234 hat den ASCII-Wert 97.");
+  EXPECT_EQ(Format(u"%d|%d|%d", {0, -2147483647 - 1, 255}), u"0|-2147483648|255");
+  EXPECT_EQ(Format(u"100%% %s", {u"sicher"}), u"100% sicher");
+}
+
+TEST(Format, CharacterZeroInsertsNothing) {
+  EXPECT_EQ(Format(u"\"%s\"", {char16_t{0}}), u"\"\"");
+  EXPECT_EQ(Format(u"\"%s\"", {std::u16string(1, u'\0')}), std::u16string(u"\"\0\"", 3));
+}
+
+TEST(Format, PlaceholderWithoutArgumentStays) {
+  EXPECT_EQ(Format(u"%s und %s", {u"eins"}), u"eins und %s");
+}
+
+TEST(Trim, RemovesOnlyUnitsUpToBlank) {
+  const struct {
+    std::u16string In, Out;
+  } Cases[] = {
+      {u"", u""},
+      {u" \t\r\n", u""},
+      {u"  a b  ", u"a b"},
+      {std::u16string(u"\0x\x1f", 3), u"x"},
+      {u"\u00a0x\u00a0", u"\u00a0x\u00a0"},  // no-break space is not trimmed
+      {u"!", u"!"},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Utf16ToUtf8(Case.In));
+    EXPECT_EQ(Trim(Case.In), Case.Out);
+  }
+}
+
+TEST(Utf8, DecodesWellFormedAndKeepsEveryOtherByte) {
+  const struct {
+    std::string In;
+    std::u16string Out;
+  } Cases[] = {
+      {"A\xc3\x84", u"A\u00c4"},
+      {"\xe2\x82\xac", u"\u20ac"},
+      {"\xf0\x9f\x98\x80", u"\U0001F600"},
+      {"\xff", u"\xdcff"},
+      {"a\xc3", u"a\xdcc3"},                          // truncated sequence
+      {"\xc0\x80", u"\xdcc0\xdc80"},                  // overlong
+      {"\xed\xa0\x80", u"\xdced\xdca0\xdc80"},        // encoded surrogate
+      {"\xf4\x90\x80\x80", u"\xdcf4\xdc90\xdc80\xdc80"},  // above U+10FFFF
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.In);
+    EXPECT_EQ(Utf8ToUtf16Lossless(Case.In), Case.Out);
+    EXPECT_EQ(Utf16ToUtf8Lossless(Utf8ToUtf16Lossless(Case.In)), Case.In);
+  }
+}
+
+TEST(Utf8, AnyBytesSurviveTheRoundTrip) {
+  std::mt19937 Random(7);
+  std::uniform_int_distribution<int> Byte(0, 255);
+  for (int Round = 0; Round < 2000; ++Round) {
+    std::string Bytes(static_cast<std::size_t>(Round % 13), '\0');
+    for (char& B : Bytes) B = static_cast<char>(Byte(Random));
+    ASSERT_EQ(Utf16ToUtf8Lossless(Utf8ToUtf16Lossless(Bytes)), Bytes);
+  }
+}
+
+TEST(Utf8, DisplayReplacesLoneSurrogates) {
+  EXPECT_EQ(Utf16ToUtf8(u"\xd800x\xdcff"), "\xef\xbf\xbdx\xef\xbf\xbd");
+  EXPECT_EQ(Utf16ToUtf8(u"\U0001F600"), "\xf0\x9f\x98\x80");
+}
+
+TEST(Cp1252, DecodesEveryByteAndEncodesBack) {
+  EXPECT_EQ(Cp1252ToUnicode(0x41), u'A');
+  EXPECT_EQ(Cp1252ToUnicode(0x80), u'\u20ac');
+  EXPECT_EQ(Cp1252ToUnicode(0x84), u'\u201e');
+  EXPECT_EQ(Cp1252ToUnicode(0x9f), u'\u0178');
+  EXPECT_EQ(Cp1252ToUnicode(0xc4), u'\u00c4');
+  for (const int Unassigned : {0x81, 0x8d, 0x8f, 0x90, 0x9d}) {
+    EXPECT_EQ(Cp1252ToUnicode(static_cast<std::uint8_t>(Unassigned)), Unassigned);
+  }
+  for (int Byte = 0; Byte < 256; ++Byte) {
+    SCOPED_TRACE(Byte);
+    const std::u16string Unit(1, Cp1252ToUnicode(static_cast<std::uint8_t>(Byte)));
+    EXPECT_EQ(Utf16ToCp1252(Unit), std::string(1, static_cast<char>(Byte)));
+  }
+}
+
+TEST(Cp1252, ReplacesWhatItLacks) {
+  EXPECT_EQ(Utf16ToCp1252(u"\u0100\u20ac\U0001F600"), std::string("?\x80??"));
+}
+
+TEST(ControlGlyph, ShowsControlCodesAsCodePage850Symbols) {
+  const struct {
+    char16_t In, Out;
+  } Cases[] = {
+      {0x00, u' '},      {0x01, u'\u263a'}, {0x07, u'\u2022'}, {0x0a, u'\u25d9'},
+      {0x0d, u'\u266a'}, {0x1b, u'\u2190'}, {0x1f, u'\u25bc'}, {0x7f, u'\u2302'},
+      {0x80, u'\u00c7'}, {0x84, u'\u00e4'}, {0x8e, u'\u00c4'}, {0x9f, u'\u0192'},
+      {u'a', u'a'},      {0xa0, 0xa0},      {0xe4, 0xe4},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(static_cast<int>(Case.In));
+    EXPECT_EQ(ControlGlyph(Case.In), Case.Out);
+  }
+}
+
+TEST(EInOutError, MessagesByCode) {
+  const struct {
+    int Code;
+    std::u16string Message;
+  } Cases[] = {
+      {2, u"Datei nicht gefunden"},
+      {3, u"Ungültiger Dateiname"},
+      {4, u"Zu viele geöffnete Dateien"},
+      {5, u"Dateizugriff verweigert"},
+      {100, u"Versuch hinter dem Dateiende zu lesen"},
+      {101, u"Zu wenig Speicherplatz"},
+      {106, u"Ungültige numerische Eingabe"},
+      {105, u"E/A-Fehler 105"},
+      {28, u"E/A-Fehler 28"},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Code);
+    const EInOutError Failure(Case.Code);
+    EXPECT_EQ(Failure.Message(), Case.Message);
+    EXPECT_EQ(Failure.ClassName(), u"EInOutError");
+    EXPECT_EQ(Failure.ErrorCode(), Case.Code);
+  }
+  EXPECT_EQ(EOutOfMemory().ClassName(), u"EOutOfMemory");
+  EXPECT_EQ(EOutOfMemory().Message(), u"Zu wenig Arbeitsspeicher");
+}

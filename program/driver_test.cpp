@@ -1,1 +1,100 @@
+#include "program/driver.h"
+
 #include <gtest/gtest.h>
+
+#include "console/console.h"
+#include "platform/runtime.h"
+#include "platform/text.h"
+#include "program/run_state.h"
+#include "tests/support/fake_platform.h"
+
+namespace {
+const std::u16string kBanner =
+    u"\r\n"
+    u"zeichenwert.exe V1.11 (K7.1)\r\n"
+    u"zeichenwert-Projekt, Freie Software 2009-2019\r\n"
+    u"    E-Mail: zeichenwert@example.org, Internet: https://zeichenwert.example.org\r\n"
+    u"\r\n";
+
+int RunWithFakes() {
+  static char Name[] = "zeichenwert";
+  static char* ArgV[] = {Name, nullptr};
+  return platform::RunMain(1, ArgV, KonsoleStartUp, MainSequence);
+}
+}  // namespace
+
+class DriverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Fake.Console.OutputIsConsole = false;
+    Fake.System.ErrorMode = 0x8003;
+  }
+  TFakePlatform Fake;
+};
+
+TEST_F(DriverTest, KeyboardRunPrintsBannerPromptAndReport) {
+  Fake.Console.PressKey(u'ä');
+  EXPECT_EQ(RunWithFakes(), 0);
+  EXPECT_EQ(Fake.Console.OutputText(),
+            kBanner + u"Zeichen: ä\r\nDas Zeichen \"\u0084\" hat den ASCII-Wert 132.\r\n");
+  EXPECT_EQ(Fake.System.Beeps, 0);
+  EXPECT_EQ(Fake.Console.ErrorText, u"");
+}
+
+TEST_F(DriverTest, ErrorModeIsExactlyFailCriticalErrorsAndRestoredAtTheEnd) {
+  Fake.Console.PressKey(u'a');
+  RunWithFakes();
+  ASSERT_EQ(Fake.System.ErrorModesSet.size(), 2u);
+  EXPECT_EQ(Fake.System.ErrorModesSet[0], 1u);
+  EXPECT_EQ(Fake.System.ErrorModesSet[1], 0x8003u);
+}
+
+TEST_F(DriverTest, StartUpResetsTheRunState) {
+  Indatei = u"alt.txt";
+  Position = 5;
+  Zeichen = 9;
+  StartUp();
+  EXPECT_TRUE(Indatei.empty());
+  EXPECT_EQ(Position, 0);
+  EXPECT_EQ(Zeichen, 0);
+  EXPECT_EQ(Fake.Console.OutputText(), kBanner);
+}
+
+TEST_F(DriverTest, FailureInTheBannerIsOneLineAndStopsTheSequence) {
+  Fake.Console.Kind = platform::TOutputKind::CharDevice;
+  Fake.Console.WriteError = 5;
+  Fake.Console.FirstFailingWrite = 2;  // the banner's first line
+  Fake.Console.LastFailingWrite = 2;
+  Fake.Console.PressKey(u'a');
+  EXPECT_EQ(RunWithFakes(), 0);
+  EXPECT_EQ(Fake.Console.OutputText(), u"\r\n\r\nEInOutError: Dateizugriff verweigert\r\n");
+  EXPECT_EQ(Fake.System.Beeps, 1);
+  EXPECT_EQ(Fake.Console.Records.size(), 2u) << "no key may be read after the failure";
+}
+
+TEST_F(DriverTest, ExhaustedMemoryIsReportedAsEOutOfMemory) {
+  Fake.Console.ReadThrowsBadAlloc = true;
+  EXPECT_EQ(RunWithFakes(), 0);
+  EXPECT_EQ(Fake.Console.OutputText(),
+            kBanner + u"Zeichen: \r\nEOutOfMemory: Zu wenig Arbeitsspeicher\r\n");
+}
+
+TEST_F(DriverTest, FailureInsideTheHandlerEscapesWithExitCode1) {
+  Fake.Console.Kind = platform::TOutputKind::Unknown;
+  EXPECT_EQ(RunWithFakes(), 1);
+  const std::u16string Report = Fake.Console.ErrorText;
+  EXPECT_EQ(Report.rfind(u"Exception EInOutError in Modul zeichenwert.exe bei ", 0), 0u) << platform::Utf16ToUtf8(Report);
+  EXPECT_NE(Report.find(u".\r\nE/A-Fehler 105.\r\n\r\n"), std::u16string::npos);
+  EXPECT_EQ(Fake.Console.Output, "");
+  // The exit procedure still runs.
+  ASSERT_EQ(Fake.System.ErrorModesSet.size(), 2u);
+  EXPECT_EQ(Fake.System.ErrorModesSet[1], 0x8003u);
+}
+
+TEST_F(DriverTest, BufferedOutputIsWrittenOutAtTheEnd) {
+  Fake.Console.Kind = platform::TOutputKind::Other;
+  Fake.Console.PressKey(u'a');
+  RunWithFakes();
+  EXPECT_EQ(Fake.Console.OutputText(),
+            kBanner + u"Zeichen: a\r\nDas Zeichen \"a\" hat den ASCII-Wert 97.\r\n");
+}

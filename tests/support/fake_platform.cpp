@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "platform/output_channel.h"
@@ -28,6 +29,7 @@ void TFakeConsole::SetMode(TStdHandle Handle, std::uint32_t Mode) {
 }
 
 bool TFakeConsole::ReadInputRecord(platform::TInputRecord& Record) {
+  if (ReadThrowsBadAlloc) throw std::bad_alloc();
   if (!InputIsConsole || Records.empty()) return false;
   Record = Records.front();
   Records.pop_front();
@@ -52,7 +54,7 @@ std::string TFakeConsole::Encode(std::u16string_view Text, platform::TOutputKind
 
 int TFakeConsole::WriteOutput(const char* Data, std::size_t Size) {
   ++Writes;
-  if (WriteError != 0 && WritesBeforeError-- <= 0) return WriteError;
+  if (WriteError != 0 && Writes >= FirstFailingWrite && Writes <= LastFailingWrite) return WriteError;
   Output.append(Data, Size);
   return 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <deque>
 #include <map>
 #include <memory>
@@ -19,13 +20,15 @@ class TFakeConsole : public platform::TConsoleDevice {
   // Script.
   bool InputIsConsole = true;
   bool OutputIsConsole = true;
-  std::uint32_t InputMode = 0;
-  std::uint32_t OutputMode = 0;
+  std::uint32_t InputMode = platform::kProcessedMode;
+  std::uint32_t OutputMode = platform::kProcessedMode;
   std::deque<platform::TInputRecord> Records;
   std::u16string StreamInput;              ///< read by ReadStreamChar, one unit a call
   platform::TOutputKind Kind = platform::TOutputKind::CharDevice;
-  int WriteError = 0;                      ///< error code of every write once WritesBeforeError are done
-  int WritesBeforeError = 0;
+  int WriteError = 0;                      ///< error code of writes FirstFailingWrite..LastFailingWrite
+  int FirstFailingWrite = 1;               ///< 1-based, counting every WriteOutput call
+  int LastFailingWrite = 1 << 30;
+  bool ReadThrowsBadAlloc = false;         ///< memory runs out while waiting for a key
 
   // Record.
   std::string Output;                      ///< bytes written to standard output
