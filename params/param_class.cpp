@@ -1,5 +1,11 @@
 #include "params/param_class.h"
 
+#include <utility>
+
+#include "params/param_line.h"
+#include "platform/system.h"
+#include "platform/text.h"
+
 TCharSet::TCharSet(std::initializer_list<char16_t> Chars) {
   for (const char16_t Unit : Chars) {
     if (Unit <= 0xFF) FBits.set(Unit);
@@ -32,5 +38,41 @@ void TParamClass::ClearLists() {
 void TParamClass::ClassifyParameters(const std::vector<std::u16string>& Parameters,
                                      const TCharSet& Parameterzeichen, bool ParameterInGbS) {
   ClearLists();
-  (void)Parameters; (void)Parameterzeichen; (void)ParameterInGbS;  // not yet built
+
+  // An empty list stands for the process arguments, already split at "|".
+  std::vector<std::u16string> ProcessArguments;
+  if (Parameters.empty()) ProcessArguments = SplitParamLine(u"");
+  const std::vector<std::u16string>& Arguments = Parameters.empty() ? ProcessArguments : Parameters;
+
+  std::u16string Token;
+  bool IsSwitch = false;
+
+  const auto AddToken = [&]() {
+    std::u16string Trimmed = platform::Trim(Token);
+    Token.clear();
+    if (Trimmed.empty()) return;
+    if (IsSwitch) {
+      if (ParameterInGbS && Trimmed.size() >= 2) {
+        Trimmed[1] = platform::System().UpperCase(Trimmed[1]);
+      }
+      FParameter.push_back(std::move(Trimmed));
+    } else {
+      FDateien.push_back(std::move(Trimmed));
+    }
+  };
+
+  for (const std::u16string& Argument : Arguments) {
+    Token.clear();
+    // Only a new argument clears the flag: everything after the first switch
+    // character of an argument belongs to switches.
+    IsSwitch = false;
+    for (const char16_t Unit : Argument) {
+      if (Parameterzeichen.Contains(Unit)) {
+        AddToken();
+        IsSwitch = true;
+      }
+      Token += Unit;
+    }
+    AddToken();
+  }
 }
