@@ -1,11 +1,63 @@
 #include "program/arguments.h"
 
+#include <string>
+
+#include "console/console.h"
+#include "params/param_class.h"
+#include "platform/str_to_int.h"
+#include "platform/system.h"
+#include "platform/text.h"
 #include "program/query.h"
 #include "program/run_state.h"
 
-// Stand-in until the command line is evaluated: every run takes the keyboard path.
+using platform::Format;
+
+void ShowHelp(bool WithBeep) {
+  if (WithBeep) platform::System().Beep();
+  WriteLine(u"Dieses Programm ermittelt den ASCII-Wert eines eingegebenen Zeichens oder aus");
+  WriteLine(u"einer Datei.");
+  WriteLine(u"");
+  WriteLine(Format(u"Syntax: %s [Indatei] [Position] [%s|%s]",
+                   {platform::System().ProgramFileName(), u"/?", u"/H"}));
+  WriteLine(u"");
+  WriteLine(Format(u"%s     =  Zu ladende Datei. Wird keine angegeben, kann ein Zeichen\r\n"
+                   u"               eingegeben werden.",
+                   {u"Indatei"}));
+  WriteLine(Format(u"%s    =  Zeichenposition in der Indatei (Standardwert: %d).", {u"Position", 1}));
+  WriteLine(Format(u"%s oder %s  =  Zeigt diese Hilfe.", {u"/?", u"/H"}));
+  WriteLine(u"");
+  WriteLine(Format(u"Beispiel1: %s %s %s", {platform::System().ProgramFileName(), u"Datei.txt", u'3'}));
+  WriteLine(Format(u"Beispiel2: %s", {platform::System().ProgramFileName()}));
+  WriteLine(u"");
+}
+
 bool EvaluateParameters() {
-  QueryCharacter();
-  Position = 1;
+  const TParamClass Params({}, TCharSet{u'/'}, true);
+
+  // Only the first switch counts; with any switch no file is looked at.
+  if (Params.ParameterCount() > 0) {
+    const std::u16string Switch = Params.GetParameter(1);
+    if (Switch == u"/?" || Switch == u"/H") {
+      ShowHelp(false);
+      return false;
+    }
+    ShowHelp(true);
+    WriteLine(Format(u"Der Parameter \"%s\" existiert nicht!", {Switch}));
+    return false;
+  }
+
+  if (Params.DateienCount() == 0) {
+    QueryCharacter();
+  } else {
+    Indatei = Params.GetDateien(1);
+    if (!platform::System().FileExists(Indatei)) {
+      platform::System().Beep();
+      WriteLine(Format(u"Die Indatei \"%s\" existiert nicht!", {Indatei}));
+      return false;
+    }
+  }
+
+  Position = Params.DateienCount() >= 2 ? platform::StrToIntDef(Params.GetDateien(2), 1) : 1;
+  if (Position < 1) Position = 1;
   return true;
 }
