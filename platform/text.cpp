@@ -184,7 +184,8 @@ std::string Utf16ToCp1252(std::u16string_view Text) {
   Out.reserve(Text.size());
   for (const char16_t Unit : Text) {
     char Byte = '?';
-    if (Unit < 0x80 || (Unit >= 0xA0 && Unit <= 0xFF)) {
+    // The C1 controls keep their byte, as the system's best-fit table for 1252 has it.
+    if (Unit <= 0xFF) {
       Byte = static_cast<char>(Unit);
     } else {
       for (std::size_t k = 0; k < kCp1252High.size(); ++k) {

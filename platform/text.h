@@ -52,7 +52,8 @@ std::string Utf16ToUtf8(std::u16string_view Text);
 /// Windows-1252 byte to UTF-16; every byte decodes (0x81, 0x8D, 0x8F, 0x90, 0x9D to
 /// the code points of the same value).
 char16_t Cp1252ToUnicode(std::uint8_t Byte);
-/// UTF-16 to Windows-1252; a character the code page lacks becomes "?".
+/// UTF-16 to Windows-1252; U+0080 to U+009F keep their byte value, any other
+/// character the code page lacks becomes "?".
 std::string Utf16ToCp1252(std::u16string_view Text);
 
 /// The character that a console in DOS code page 850 shows for a control code

@@ -96,6 +96,7 @@ TEST(Cp1252, DecodesEveryByteAndEncodesBack) {
 
 TEST(Cp1252, ReplacesWhatItLacks) {
   EXPECT_EQ(Utf16ToCp1252(u"\u0100\u20ac\U0001F600"), std::string("?\x80??"));
+  EXPECT_EQ(Utf16ToCp1252(u"\u0084\u008e\u0081"), std::string("\x84\x8e\x81"));
 }
 
 TEST(ControlGlyph, ShowsControlCodesAsCodePage850Symbols) {

@@ -30,6 +30,18 @@ def banner(name=None):
     ).encode("cp1252")
 
 
+def ansi(text):
+    """Text as the program writes it to a file or pipe: Windows-1252, where the C1
+    controls U+0080..U+009F keep their byte and other missing characters become "?"."""
+    out = bytearray()
+    for ch in text:
+        if 0x80 <= ord(ch) <= 0x9F:
+            out.append(ord(ch))
+        else:
+            out += ch.encode("cp1252", errors="replace")
+    return bytes(out)
+
+
 class Result:
     def __init__(self, stdout, stderr, code):
         self.stdout = stdout
