@@ -26,7 +26,7 @@ IFLAG, OFLAG, CFLAG, LFLAG, ISPEED, OSPEED, CC = range(7)
 class Terminal:
     """The program started on a fresh pseudo-terminal; the test types on its master side."""
 
-    def __init__(self, adjust=None, type_ahead=b"", ignore_hangup=False):
+    def __init__(self, adjust=None, type_ahead=b"", ignore_hangup=False, command=None):
         self.ignore_hangup = ignore_hangup
         self.master, self.slave = os.openpty()
         settings = termios.tcgetattr(self.slave)
@@ -40,7 +40,7 @@ class Terminal:
             os.write(self.master, type_ahead)
         self.output = b""
         self.process = subprocess.Popen(
-            harness.EMULATOR + [harness.PROGRAM],
+            command or harness.EMULATOR + [harness.PROGRAM],
             stdin=self.slave,
             stdout=self.slave,
             stderr=subprocess.PIPE,
@@ -230,6 +230,39 @@ def test_start_up_switches_processed_input_on():
         expected = list(terminal.before)
         expected[LFLAG] |= termios.ISIG
         expect_equal(terminal.after, expected, "terminal settings after the run")
+    finally:
+        terminal.close()
+
+
+# Runs the program as a background job of the terminal's session, the way a shell with
+# job control does, and tells when it stops.
+BACKGROUND_JOB = """
+import os, signal, sys
+program = sys.argv[1:]
+pid = os.fork()
+if pid == 0:
+    os.setpgid(0, 0)
+    os.execv(program[0], program)
+os.setpgid(pid, pid)
+_, status = os.waitpid(pid, os.WUNTRACED)
+print("stopped" if os.WIFSTOPPED(status) else "ended", flush=True)
+os.kill(pid, signal.SIGKILL)
+os.waitpid(pid, 0)
+"""
+
+
+def test_background_job_leaves_the_signal_keys_alone_until_it_reads():
+    # Changing the terminal from the background would stop the job at start-up; the
+    # job goes on to its prompt and stops only when it needs the keyboard.
+    def signal_keys_off(settings):
+        settings[LFLAG] &= ~termios.ISIG
+
+    command = [sys.executable, "-c", BACKGROUND_JOB] + harness.EMULATOR + [harness.PROGRAM]
+    terminal = Terminal(signal_keys_off, command=command)
+    try:
+        terminal.read_until(PROMPT + b"stopped\n")
+        terminal.finish()
+        expect_equal(terminal.after, terminal.before, "terminal settings after the run")
     finally:
         terminal.close()
 
