@@ -518,7 +518,7 @@ std::thread TypeWhenReading(const TPty& Pty, std::string Keys, std::string After
     for (int i = 0; i < 5000 && (Pty.Settings().c_lflag & ICANON) != 0; ++i) usleep(1000);
     Pty.Type(Keys);
     if (!After.empty()) {
-      usleep(400000);
+      usleep(700000);
       Pty.Type(After);
     }
   });
