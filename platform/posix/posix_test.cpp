@@ -191,7 +191,7 @@ TEST(PosixFiles, OpenFileReadsInBlocksThenEnds) {
   const std::string Content = "Zeile 1\r\nZeile 2 \xC3\xA4\r\n";
   WriteFile(Dir / "\xC3\xA4.txt", Content);
   int ErrorCode = -1;
-  const auto File = RealSystem().OpenFile(u"" + platform::Utf8ToUtf16Lossless(Dir / "ä.txt"), ErrorCode);
+  const auto File = RealSystem().OpenFile(platform::Utf8ToUtf16Lossless(Dir / "ä.txt"), ErrorCode);
   ASSERT_NE(File, nullptr);
   EXPECT_EQ(ErrorCode, 0);
   std::string Read;
@@ -237,12 +237,13 @@ TEST(PosixFiles, OpenFileGivesTheSystemsErrorCode) {
 // Process services.
 
 TEST(PosixProcess, ArgumentsKeepBytesThatAreNotUtf8) {
-  char Program[] = "/irgendwo/zeichenwert";
-  char Plain[] = "brief.txt";
-  char Umlaut[] = "\xC3\xA4rger";
-  char Broken[] = "a\xFF" "b";
-  char Empty[] = "";
-  char* ArgV[] = {Program, Plain, Umlaut, Broken, Empty, nullptr};
+  // The process keeps them: they live as long as the process.
+  static char Program[] = "/irgendwo/zeichenwert";
+  static char Plain[] = "brief.txt";
+  static char Umlaut[] = "\xC3\xA4rger";
+  static char Broken[] = "a\xFF" "b";
+  static char Empty[] = "";
+  static char* ArgV[] = {Program, Plain, Umlaut, Broken, Empty, nullptr};
   platform::InitProcess(5, ArgV);
   const std::vector<std::u16string> Expected = {u"brief.txt", u"ärger", u"a\xDCFF" "b", u""};
   EXPECT_EQ(RealSystem().ProcessArguments(), Expected);

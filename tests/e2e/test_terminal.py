@@ -26,7 +26,7 @@ IFLAG, OFLAG, CFLAG, LFLAG, ISPEED, OSPEED, CC = range(7)
 class Terminal:
     """The program started on a fresh pseudo-terminal; the test types on its master side."""
 
-    def __init__(self, adjust=None, type_ahead=b"", ignore_hangup=False, command=None):
+    def __init__(self, adjust=None, type_ahead=b"", ignore_hangup=False, command=None, stdout=None):
         self.ignore_hangup = ignore_hangup
         self.master, self.slave = os.openpty()
         settings = termios.tcgetattr(self.slave)
@@ -42,7 +42,7 @@ class Terminal:
         self.process = subprocess.Popen(
             command or harness.EMULATOR + [harness.PROGRAM],
             stdin=self.slave,
-            stdout=self.slave,
+            stdout=self.slave if stdout is None else stdout,
             stderr=subprocess.PIPE,
             preexec_fn=self._child_setup,
             close_fds=True,
@@ -230,6 +230,21 @@ def test_start_up_switches_processed_input_on():
         expected = list(terminal.before)
         expected[LFLAG] |= termios.ISIG
         expect_equal(terminal.after, expected, "terminal settings after the run")
+    finally:
+        terminal.close()
+
+
+def test_beep_sounds_on_the_controlling_terminal():
+    # Standard output is a full device, so the first line fails and the driver's report
+    # beeps before it fails too. The beep reaches the terminal although standard
+    # output is elsewhere.
+    with open("/dev/full", "wb") as full:
+        terminal = Terminal(stdout=full)
+    try:
+        code = terminal.finish()
+        expect_equal(terminal.output, b"\a", "terminal output")
+        expect_equal(code, 1, "exit code")
+        expect_equal(b"E/A-Fehler 28." in terminal.stderr, True, f"stderr {terminal.stderr!r}")
     finally:
         terminal.close()
 
