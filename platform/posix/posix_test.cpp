@@ -186,6 +186,25 @@ TEST(PosixFiles, FileExistsFollowsLinksAndCountsNoDirectory) {
   EXPECT_FALSE(RealSystem().FileExists(WithNul));
 }
 
+TEST(PosixFiles, WholeFileArgumentIsAnyEntryButADirectory) {
+  TTempDir Dir;
+  WriteFile(Dir / "brief.txt", "x");
+  std::filesystem::create_directory(Dir / "ordner");
+  std::filesystem::create_symlink(Dir / "fehlt.txt", Dir / "ins-leere");
+  std::filesystem::create_symlink(Dir / "ordner", Dir / "zum-ordner");
+  const struct {
+    std::string Name;
+    bool Whole;
+  } kCases[] = {
+      {Dir / "brief.txt", true},  {Dir / "ins-leere", true},  {Dir / "ordner", false},
+      {Dir / "zum-ordner", false}, {Dir / "fehlt.txt", false}, {"/?", false},
+  };
+  for (const auto& Case : kCases) {
+    SCOPED_TRACE(Case.Name);
+    EXPECT_EQ(RealSystem().IsWholeFileArgument(platform::Utf8ToUtf16Lossless(Case.Name)), Case.Whole);
+  }
+}
+
 TEST(PosixFiles, OpenFileReadsInBlocksThenEnds) {
   TTempDir Dir;
   const std::string Content = "Zeile 1\r\nZeile 2 \xC3\xA4\r\n";

@@ -96,6 +96,15 @@ class TPosixSystem : public TSystem {
     return SystemName(Name, Bytes) && stat(Bytes.c_str(), &Info) == 0 && !S_ISDIR(Info.st_mode);
   }
 
+  bool IsWholeFileArgument(const std::u16string& Argument) override {
+    std::string Bytes;
+    struct stat Info;
+    if (!SystemName(Argument, Bytes) || lstat(Bytes.c_str(), &Info) != 0) return false;
+    // A link to a directory leads to a directory; a broken link is kept whole so
+    // that the missing-file message names it.
+    return stat(Bytes.c_str(), &Info) != 0 || !S_ISDIR(Info.st_mode);
+  }
+
   std::unique_ptr<TFile> OpenFile(const std::u16string& Name, int& ErrorCode) override {
     std::string Bytes;
     if (!SystemName(Name, Bytes)) {
