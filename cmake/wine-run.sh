@@ -24,15 +24,21 @@ if [[ $# -eq 0 ]]; then
 fi
 
 # Debian's wine64 puts its loader and server in Wine's library folder, not on PATH.
-wine_dir=/usr/lib/wine
-if [[ ! -x $wine_dir/wine64 ]] && command -v dpkg >/dev/null; then
-  wine_dir=$(dirname "$(dpkg -L wine64 2>/dev/null | grep '/wine64$' | head -n 1)")
-fi
-if [[ ! -x $wine_dir/wine64 || ! -x $wine_dir/wineserver64 ]]; then
+wine_dir=
+for candidate in /usr/lib/wine/wine64 $(dpkg -L wine64 2>/dev/null || true); do
+  if [[ $candidate == */wine64 && -f $candidate && -x $candidate ]]; then
+    wine_dir=$(dirname "$candidate")
+    break
+  fi
+done
+if [[ -z $wine_dir || ! -x $wine_dir/wineserver64 ]]; then
   echo "$0: wine64 not found; install the Debian package wine64" >&2
   exit 127
 fi
 
+if [[ $1 == --stop && ! -d $prefix ]]; then
+  exit 0  # no prefix, so no server
+fi
 mkdir -p "$prefix"
 export WINEPREFIX
 WINEPREFIX=$(cd "$prefix" && pwd)
@@ -63,8 +69,9 @@ exec {lock}>&-
 
 [[ $1 == --start ]] && exit 0
 
-# A terminal on standard input would make Wine open a console for the program.
-if [[ -t 0 ]]; then
-  exec "$wine_dir/wine64" "$@" </dev/null
+# A terminal on standard input would make Wine open a console for the program,
+# and a closed one would be taken by the first file that Wine opens itself.
+if [[ -t 0 ]] || ! { true 9<&0; } 2>/dev/null; then
+  exec </dev/null
 fi
 exec "$wine_dir/wine64" "$@"
