@@ -93,6 +93,8 @@ class TWin32Console : public TConsoleDevice {
   }
 
   std::string Encode(std::u16string_view Text, TOutputKind Kind) override {
+    // A character device that is no console (NUL) has output code page 0, which
+    // converts as the ANSI code page.
     return ToCodePage(Text, Kind == TOutputKind::CharDevice ? GetConsoleOutputCP() : GetACP());
   }
 
