@@ -458,8 +458,13 @@ TEST(FileTextLookup, CountsPositionsBeyondFourGigaUnits) {
   TCp1252Decoder Ansi;
   TTextLookup Lookup(Position, Ansi);
   std::int64_t Fed = 0;
-  while (Lookup.Feed(Data, Block.size())) Fed += static_cast<std::int64_t>(Block.size());
-  EXPECT_EQ(Fed, std::int64_t{1} << 32);
+  bool More = true;
+  while (More && Fed <= Position) {
+    More = Lookup.Feed(Data, Block.size());
+    Fed += static_cast<std::int64_t>(Block.size());
+  }
+  EXPECT_FALSE(More);
+  EXPECT_EQ(Fed, (std::int64_t{1} << 32) + static_cast<std::int64_t>(Block.size()));
   EXPECT_EQ(Lookup.Finish(), u'\n');
 }
 
@@ -511,5 +516,31 @@ TEST(ScanKernels, VectorKernelsAgreeWithPortableOnes) {
       }
     }
     if (HasFailure()) return;
+  }
+}
+
+// A run ends at the end of a sequence; one cut off there is ill-formed, wherever the
+// vectors of a kernel end.
+TEST(ScanKernels, SequenceCutOffByTheRunsEndIsIllFormed) {
+  const struct {
+    const char* Tail;
+    bool Valid;
+  } Cases[] = {
+      {"\xC3", false}, {"\xE2", false}, {"\xE2\x82", false}, {"\xF0", false}, {"\xF0\x9F", false},
+      {"\xF0\x9F\x98", false}, {"\xC3\xA4", true}, {"\xE2\x82\xAC", true}, {"\xF0\x9F\x98\x80", true},
+  };
+  for (const TScanKernels* Kernels : AllKernels()) {
+    for (const auto& Case : Cases) {
+      for (std::size_t Size = 1; Size <= 100; ++Size) {
+        std::string Run(Size, 'a');
+        const std::string_view Tail = Case.Tail;
+        if (Tail.size() > Size) continue;
+        Run.replace(Size - Tail.size(), Tail.size(), Tail);
+        SCOPED_TRACE(std::string(Kernels->Name) + ": " + Printable(Run));
+        const auto* Data = reinterpret_cast<const std::uint8_t*>(Run.data());
+        EXPECT_EQ(Kernels->ValidUtf8(Data, Run.size()), Case.Valid);
+        EXPECT_EQ(Kernels->CountUtf8(Data, Run.size(), false).Valid, Case.Valid);
+      }
+    }
   }
 }
