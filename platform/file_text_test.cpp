@@ -27,11 +27,7 @@ namespace {
 constexpr int kNotFound = -1;
 constexpr int kFails = -2;
 
-std::vector<const TScanKernels*> AllKernels() {
-  std::vector<const TScanKernels*> Kernels = {&PortableScanKernels()};
-  if (Avx2ScanKernels() != nullptr) Kernels.push_back(Avx2ScanKernels());
-  return Kernels;
-}
+std::vector<const TScanKernels*> AllKernels() { return AvailableScanKernels(); }
 
 std::string Bytes(std::string_view Text) { return std::string(Text); }
 
@@ -468,10 +464,19 @@ TEST(FileTextLookup, CountsPositionsBeyondFourGigaUnits) {
   EXPECT_EQ(Lookup.Finish(), u'\n');
 }
 
+std::vector<std::pair<const TScanKernels*, bool>> VectorCases() {
+  std::vector<std::pair<const TScanKernels*, bool>> Cases;
+  for (const TScanKernels* Kernels : AllKernels()) {
+    if (Kernels == &PortableScanKernels()) continue;
+    Cases.emplace_back(Kernels, false);
+    Cases.emplace_back(Kernels, true);
+  }
+  return Cases;
+}
+
 // The vector kernels against the portable ones on raw runs of every length and start.
 TEST(ScanKernels, VectorKernelsAgreeWithPortableOnes) {
-  const TScanKernels* Vector = Avx2ScanKernels();
-  if (Vector == nullptr) GTEST_SKIP() << "no vector kernels on this processor";
+  if (AllKernels().size() == 1) GTEST_SKIP() << "no vector kernels on this processor";
   const TScanKernels& Portable = PortableScanKernels();
   TInputs Inputs(5);
   std::vector<std::string> Runs;
@@ -486,8 +491,8 @@ TEST(ScanKernels, VectorKernelsAgreeWithPortableOnes) {
   Runs.push_back(std::string(3 << 20, '\r'));
   for (const std::string& Run : Runs) {
     const auto* Data = reinterpret_cast<const std::uint8_t*>(Run.data());
-    for (const bool PrevCR : {false, true}) {
-      SCOPED_TRACE(Printable(Run) + (PrevCR ? " after CR" : ""));
+    for (const auto& [Vector, PrevCR] : VectorCases()) {
+      SCOPED_TRACE(std::string(Vector->Name) + ": " + Printable(Run) + (PrevCR ? " after CR" : ""));
       const TRunCount Bytes[] = {Portable.CountBytes(Data, Run.size(), PrevCR),
                                  Vector->CountBytes(Data, Run.size(), PrevCR)};
       EXPECT_EQ(Bytes[0].HasNul, Bytes[1].HasNul);

@@ -137,8 +137,16 @@ const TScanKernels& PortableScanKernels() {
   return Kernels;
 }
 
+std::vector<const TScanKernels*> AvailableScanKernels() {
+  std::vector<const TScanKernels*> Kernels = {&PortableScanKernels()};
+  for (const TScanKernels* Vector : {Avx2ScanKernels(), Avx512ScanKernels()}) {
+    if (Vector != nullptr) Kernels.push_back(Vector);
+  }
+  return Kernels;
+}
+
 const TScanKernels& BestScanKernels() {
-  static const TScanKernels& Best = Avx2ScanKernels() != nullptr ? *Avx2ScanKernels() : PortableScanKernels();
+  static const TScanKernels& Best = *AvailableScanKernels().back();
   return Best;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // Counting kernels of the file-text engine: how many code units of the file's text
 // a run of decoded code units gives, line breaks counted as CR LF, without building
@@ -38,6 +39,11 @@ struct TScanKernels {
 const TScanKernels& PortableScanKernels();
 /// The AVX2 kernels when both the processor and the build have AVX2; nullptr otherwise.
 const TScanKernels* Avx2ScanKernels();
+/// The AVX-512 kernels (AVX-512BW) when both the processor and the build have them;
+/// nullptr otherwise.
+const TScanKernels* Avx512ScanKernels();
+/// Every kernel set the processor runs, the portable one first.
+std::vector<const TScanKernels*> AvailableScanKernels();
 /// The fastest kernels the processor runs.
 const TScanKernels& BestScanKernels();
 

@@ -1,6 +1,7 @@
 // AVX2 kernels of the file-text engine. Each function is compiled for AVX2 on its
 // own and the set is chosen at run time, so the program still runs on any x86-64
-// processor; elsewhere the set does not exist.
+// processor; elsewhere the set does not exist. Loads and stores are unaligned
+// throughout: the stack of 64-bit Windows is only 16-byte aligned.
 #include "platform/text_scan.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -18,38 +19,38 @@ namespace {
 
 constexpr std::size_t kVector = 32;
 
-[[gnu::target("avx2")]] inline __m256i Load(const std::uint8_t* Data) {
+[[gnu::target("avx2,popcnt")]] inline __m256i Load(const std::uint8_t* Data) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Data));
 }
 
-[[gnu::target("avx2")]] inline __m256i Bytes(int Value) {
+[[gnu::target("avx2,popcnt")]] inline __m256i Bytes(int Value) {
   return _mm256_set1_epi8(static_cast<char>(Value));
 }
 
 // A 16-entry table for nibble lookups, in both halves of the register.
-[[gnu::target("avx2")]] inline __m256i Table(const std::uint8_t (&Entries)[16]) {
+[[gnu::target("avx2,popcnt")]] inline __m256i Table(const std::uint8_t (&Entries)[16]) {
   return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Entries)));
 }
 
-[[gnu::target("avx2")]] inline std::uint32_t Mask(__m256i Flags) {
+[[gnu::target("avx2,popcnt")]] inline std::uint32_t Mask(__m256i Flags) {
   return static_cast<std::uint32_t>(_mm256_movemask_epi8(Flags));
 }
 
 // Adds the eight-bit counters of Counts to the 64-bit sums.
-[[gnu::target("avx2")]] inline __m256i AddByteCounts(__m256i Sums, __m256i Counts) {
+[[gnu::target("avx2,popcnt")]] inline __m256i AddByteCounts(__m256i Sums, __m256i Counts) {
   return _mm256_add_epi64(Sums, _mm256_sad_epu8(Counts, _mm256_setzero_si256()));
 }
 
 // Adds the sixteen-bit counters of Counts to the 64-bit sums.
-[[gnu::target("avx2")]] inline __m256i AddWordCounts(__m256i Sums, __m256i Counts) {
+[[gnu::target("avx2,popcnt")]] inline __m256i AddWordCounts(__m256i Sums, __m256i Counts) {
   const __m256i Pairs = _mm256_madd_epi16(Counts, _mm256_set1_epi16(1));
   Sums = _mm256_add_epi64(Sums, _mm256_cvtepu32_epi64(_mm256_castsi256_si128(Pairs)));
   return _mm256_add_epi64(Sums, _mm256_cvtepu32_epi64(_mm256_extracti128_si256(Pairs, 1)));
 }
 
-[[gnu::target("avx2")]] inline std::int64_t Total(__m256i Sums) {
-  alignas(32) std::uint64_t Lanes[4];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(Lanes), Sums);
+[[gnu::target("avx2,popcnt")]] inline std::int64_t Total(__m256i Sums) {
+  std::uint64_t Lanes[4];
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(Lanes), Sums);
   return static_cast<std::int64_t>(Lanes[0] + Lanes[1] + Lanes[2] + Lanes[3]);
 }
 
@@ -67,7 +68,7 @@ std::uint64_t Sum(std::uint64_t Units, std::int64_t Extra) {
 
 // Single-byte code page: every byte one unit. The first byte is taken alone, so that
 // each vector can load the byte before it to find CR LF pairs.
-[[gnu::target("avx2")]] TRunCount CountBytes(const std::uint8_t* Data, std::size_t Size, bool PrevCR) {
+[[gnu::target("avx2,popcnt")]] TRunCount CountBytes(const std::uint8_t* Data, std::size_t Size, bool PrevCR) {
   TRunCount Result;
   if (Size == 0) return Result;
   bool WasCR = PrevCR;
@@ -120,7 +121,7 @@ std::uint64_t Sum(std::uint64_t Units, std::int64_t Extra) {
 }
 
 // UTF-16 in either byte order: the units are compared as they lie in memory.
-[[gnu::target("avx2")]] TRunCount CountUnits16(const std::uint8_t* Data, std::size_t Count, bool BigEndian,
+[[gnu::target("avx2,popcnt")]] TRunCount CountUnits16(const std::uint8_t* Data, std::size_t Count, bool BigEndian,
                                                 bool PrevCR) {
   TRunCount Result;
   if (Count == 0) return Result;
@@ -231,7 +232,7 @@ constexpr std::uint8_t kSecondHigh[16] = {
 constexpr std::uint8_t kUnitsByHigh[16] = {1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 2};
 // A byte above these, in the last three places of a vector, starts a sequence
 // that goes on in the next one.
-alignas(32) constexpr std::uint8_t kIncompleteAbove[32] = {
+constexpr std::uint8_t kIncompleteAbove[32] = {
     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xEF, 0xDF, 0xBF,
 };
@@ -243,24 +244,24 @@ struct TUtf8Check {
   __m256i FirstHigh, FirstLow, SecondHigh, IncompleteAbove;
 };
 
-[[gnu::target("avx2")]] inline TUtf8Check NewUtf8Check() {
+[[gnu::target("avx2,popcnt")]] inline TUtf8Check NewUtf8Check() {
   const __m256i Zero = _mm256_setzero_si256();
   return {Zero, Zero, Zero, Table(kFirstHigh), Table(kFirstLow), Table(kSecondHigh),
-          _mm256_load_si256(reinterpret_cast<const __m256i*>(kIncompleteAbove))};
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kIncompleteAbove))};
 }
 
 // The bytes of the vector shifted by N places, the last N of Previous in front.
 template <int N>
-[[gnu::target("avx2")]] inline __m256i Before(__m256i Input, __m256i Previous) {
+[[gnu::target("avx2,popcnt")]] inline __m256i Before(__m256i Input, __m256i Previous) {
   return _mm256_alignr_epi8(Input, _mm256_permute2x128_si256(Previous, Input, 0x21), 16 - N);
 }
 
-[[gnu::target("avx2")]] inline __m256i HighNibbles(__m256i Input) {
+[[gnu::target("avx2,popcnt")]] inline __m256i HighNibbles(__m256i Input) {
   return _mm256_and_si256(_mm256_srli_epi16(Input, 4), Bytes(0x0F));
 }
 
 // Checks a vector that holds a byte 0x80 or above.
-[[gnu::target("avx2")]] inline void CheckMixed(TUtf8Check& Check, __m256i Input, __m256i High) {
+[[gnu::target("avx2,popcnt")]] inline void CheckMixed(TUtf8Check& Check, __m256i Input, __m256i High) {
   const __m256i Before1 = Before<1>(Input, Check.Previous);
   const __m256i Special =
       _mm256_and_si256(_mm256_and_si256(_mm256_shuffle_epi8(Check.FirstHigh, HighNibbles(Before1)),
@@ -275,27 +276,27 @@ template <int N>
   Check.Previous = Input;
 }
 
-[[gnu::target("avx2")]] inline void CheckAscii(TUtf8Check& Check, __m256i Input) {
+[[gnu::target("avx2,popcnt")]] inline void CheckAscii(TUtf8Check& Check, __m256i Input) {
   Check.Error = _mm256_or_si256(Check.Error, Check.Incomplete);
   Check.Incomplete = _mm256_setzero_si256();
   Check.Previous = Input;
 }
 
-[[gnu::target("avx2")]] inline bool CheckPassed(TUtf8Check& Check) {
+[[gnu::target("avx2,popcnt")]] inline bool CheckPassed(TUtf8Check& Check) {
   const __m256i Error = _mm256_or_si256(Check.Error, Check.Incomplete);
   return _mm256_testz_si256(Error, Error) != 0;
 }
 
 // The bytes of Data[0, Size) with Size below 32, filled up with blanks: ASCII, so the
 // check sees a sequence cut off by the end as one followed by ASCII.
-[[gnu::target("avx2")]] inline __m256i LoadPadded(const std::uint8_t* Data, std::size_t Size) {
-  alignas(32) std::uint8_t Buffer[kVector];
+[[gnu::target("avx2,popcnt")]] inline __m256i LoadPadded(const std::uint8_t* Data, std::size_t Size) {
+  std::uint8_t Buffer[kVector];
   std::memset(Buffer, ' ', sizeof Buffer);
   if (Size > 0) std::memcpy(Buffer, Data, Size);
-  return _mm256_load_si256(reinterpret_cast<const __m256i*>(Buffer));
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Buffer));
 }
 
-[[gnu::target("avx2")]] bool ValidUtf8(const std::uint8_t* Data, std::size_t Size) {
+[[gnu::target("avx2,popcnt")]] bool ValidUtf8(const std::uint8_t* Data, std::size_t Size) {
   TUtf8Check Check = NewUtf8Check();
   std::size_t i = 0;
   for (; i + 2 * kVector <= Size; i += 2 * kVector) {
@@ -325,7 +326,7 @@ struct TUtf8Tally {
   std::uint32_t WasCR = 0;
 };
 
-[[gnu::target("avx2")]] inline void CountLineBreaks(TUtf8Tally& Tally, __m256i Input) {
+[[gnu::target("avx2,popcnt")]] inline void CountLineBreaks(TUtf8Tally& Tally, __m256i Input) {
   const std::uint32_t Cr = Mask(_mm256_cmpeq_epi8(Input, Bytes(13)));
   const std::uint32_t Lf = Mask(_mm256_cmpeq_epi8(Input, Bytes(10)));
   Tally.Breaks += static_cast<std::uint64_t>(std::popcount(Cr | Lf));
@@ -334,7 +335,7 @@ struct TUtf8Tally {
   Tally.Min = _mm256_min_epu8(Tally.Min, Input);
 }
 
-[[gnu::target("avx2")]] inline void CountVector(TUtf8Check& Check, TUtf8Tally& Tally, __m256i Input,
+[[gnu::target("avx2,popcnt")]] inline void CountVector(TUtf8Check& Check, TUtf8Tally& Tally, __m256i Input,
                                                 __m256i Weights) {
   if (Mask(Input) == 0) {
     CheckAscii(Check, Input);
@@ -347,7 +348,7 @@ struct TUtf8Tally {
   CountLineBreaks(Tally, Input);
 }
 
-[[gnu::target("avx2")]] TRunCount CountUtf8(const std::uint8_t* Data, std::size_t Size, bool PrevCR) {
+[[gnu::target("avx2,popcnt")]] TRunCount CountUtf8(const std::uint8_t* Data, std::size_t Size, bool PrevCR) {
   TRunCount Result;
   TUtf8Check Check = NewUtf8Check();
   TUtf8Tally Tally;
@@ -382,7 +383,7 @@ struct TUtf8Tally {
 const TScanKernels* Avx2ScanKernels() {
   static const bool Supported = [] {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
+    return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("popcnt") != 0;
   }();
   static const TScanKernels Kernels{"avx2", CountBytes, CountUtf8, ValidUtf8, CountUnits16};
   return Supported ? &Kernels : nullptr;
