@@ -35,3 +35,9 @@ std::u16string EInOutError::MessageFor(int ErrorCode) {
     : Exception(u"Zu wenig Arbeitsspeicher", __builtin_return_address(0)) {}
 
 std::u16string EOutOfMemory::ClassName() const { return u"EOutOfMemory"; }
+
+[[gnu::noinline]] EEncodingError::EEncodingError()
+    : Exception(u"Keine gültige Zuordnung für Unicode-Zeichen in der Zielcodeseite vorhanden",
+                __builtin_return_address(0)) {}
+
+std::u16string EEncodingError::ClassName() const { return u"EEncodingError"; }

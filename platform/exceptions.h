@@ -45,3 +45,12 @@ class EOutOfMemory : public Exception {
   EOutOfMemory();
   std::u16string ClassName() const override;
 };
+
+/// Raised while loading a file's text when its bytes are not text of the encoding
+/// its byte-order mark names: an ill-formed UTF-8 sequence, or one lone byte after
+/// a UTF-16 mark. The file lookup turns it into its load-failure message.
+class EEncodingError : public Exception {
+ public:
+  EEncodingError();
+  std::u16string ClassName() const override;
+};

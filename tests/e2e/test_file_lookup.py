@@ -97,5 +97,31 @@ def test_positions_are_grouped_by_thousands():
         expect_equal(out, report(132, 1234))
 
 
+def test_paths_name_files_on_posix():
+    if harness.IS_WINDOWS_BUILD:
+        return  # "/" starts a switch there; paths use "\\"
+    with temp_dir() as d:
+        os.mkdir(os.path.join(d, "texte"))
+        with open(os.path.join(d, "texte", "brief.txt"), "wb") as f:
+            f.write(b"Hallo")
+        os.symlink("texte/brief.txt", os.path.join(d, "verweis"))
+        os.symlink("fehlt.txt", os.path.join(d, "ins-leere"))
+        absolute = os.path.join(d, "texte", "brief.txt")
+        for args, expected in (
+            ([absolute, "5"], report(ord("o"), 5)),
+            (["texte/brief.txt", "2"], report(ord("a"), 2)),
+            (["verweis"], report(ord("H"), 1)),
+            (["ins-leere"], b'Die Indatei "ins-leere" existiert nicht!\r\n'),
+            (["texte/brief.txt/h"], None),
+        ):
+            r = run(*args, cwd=d)
+            expect_equal(r.code, 0, f"exit code of {args}")
+            if expected is None:
+                if b"Syntax:" not in r.stdout:
+                    raise AssertionError(f"no help text for {args}: {r.stdout!r}")
+            else:
+                expect_equal(r.stdout, banner() + expected, f"stdout of {args}")
+
+
 if __name__ == "__main__":
     harness.main(globals())

@@ -1,0 +1,144 @@
+#!/usr/bin/env bash
+# Speed and memory of the file lookup, side by side with `cat FILE > /dev/null` on
+# the same warm file.
+#
+#   bench/file_lookup.sh [PROGRAM] [DIR]
+#
+# PROGRAM: zeichenwert (default build/release/zeichenwert) or the driver
+#   lookup_bench; both are run as `PROGRAM FILE POSITION`.
+# DIR: where the test files are made (about 3 GiB of disk and a 3 GiB sparse file);
+#   kept for the next run. Default: a new temporary directory, removed afterwards.
+#
+# Needs python3, hyperfine and GNU time (/usr/bin/time, Debian package "time").
+set -euo pipefail
+
+PROGRAM=${1:-build/release/zeichenwert}
+DIR=${2:-}
+RUNS=${RUNS:-10}
+
+for Tool in python3 hyperfine /usr/bin/time; do
+  command -v "$Tool" > /dev/null || { echo "missing: $Tool" >&2; exit 2; }
+done
+[[ -x $PROGRAM ]] || { echo "not executable: $PROGRAM" >&2; exit 2; }
+PROGRAM=$(realpath "$PROGRAM")
+
+if [[ -z $DIR ]]; then
+  DIR=$(mktemp -d)
+  trap 'rm -rf "$DIR"' EXIT
+fi
+mkdir -p "$DIR"
+
+# Makes the four files, unless they are there already, and writes NAME POSITION
+# lines to positions.txt: the last code unit of each text, position 10 in the big one.
+python3 - "$DIR" <<'EOF'
+import os, random, sys
+
+directory = sys.argv[1]
+GiB = 1 << 30
+MiB = 1 << 20
+
+# Common German words, with umlauts and ß at about the rate of ordinary prose (some
+# 1.5 % of the bytes), and a character of Extra in most lines.
+WORDS = ("der die und in den von zu das mit sich des auf ist im dem nicht ein eine als auch es an "
+         "werden aus er hat dass sie nach wird bei einer um am sind noch wie einem einen so zum "
+         "war haben nur oder aber vor zur bis mehr durch man sein wurde sei Jahr Zeit Stadt Haus "
+         "Datei Zeichen Position Wert Zeile Text Programm Tastatur gelesen geschrieben einfach").split()
+UMLAUT_WORDS = "für über Größe Straße schön Müller heißt Äpfel Öl Übung fährt weiß können müssen während".split()
+
+def prose(rng, extra, encode):
+    lines, size = [], 0
+    while size < MiB - 400:
+        words = [rng.choice(UMLAUT_WORDS if rng.random() < 0.035 else WORDS) for _ in range(rng.randint(6, 16))]
+        if extra and rng.random() < 0.7:
+            words.insert(rng.randrange(len(words)), rng.choice(extra))
+        text = " ".join(words) + (".\r\n" if rng.random() < 0.9 else ".\n")
+        lines.append(text)
+        size += len(encode(text))
+    return "".join(lines)
+
+def fill(chunk, encode, size):
+    # Pads the chunk with one last line so that it is exactly size bytes.
+    body = encode(chunk)
+    pad = size - len(body) - len(encode("\r\n"))
+    unit = len(encode("x"))
+    assert pad >= 0 and pad % unit == 0
+    return chunk + "x" * (pad // unit) + "\r\n"
+
+def text_length(chunk):
+    # The file's text: every line followed by CR LF, code units of UTF-16.
+    breaks = chunk.count("\r\n") + chunk.replace("\r\n", "").count("\n")
+    content = chunk.replace("\r\n", "").replace("\n", "")
+    return len(content.encode("utf-16-le")) // 2 + 2 * breaks
+
+def make(name, mark, chunk, encode, repeat):
+    path = os.path.join(directory, name)
+    data = encode(chunk)
+    if not (os.path.exists(path) and os.path.getsize(path) == len(mark) + len(data) * repeat):
+        with open(path + ".tmp", "wb") as out:
+            out.write(mark)
+            for _ in range(repeat):
+                out.write(data)
+        os.replace(path + ".tmp", path)
+    return text_length(chunk) * repeat
+
+rng = random.Random(1)
+positions = []
+cp1252 = fill(prose(rng, [], lambda s: s.encode("cp1252")), lambda s: s.encode("cp1252"), MiB)
+positions.append(("cp1252.txt", make("cp1252.txt", b"", cp1252, lambda s: s.encode("cp1252"), 1024)))
+utf8 = fill(prose(rng, ["€", "„Zitat“", "😀", "→", "𝄞"], lambda s: s.encode("utf-8")), lambda s: s.encode("utf-8"), MiB)
+positions.append(("utf8.txt", make("utf8.txt", b"\xef\xbb\xbf", utf8, lambda s: s.encode("utf-8"), 1024)))
+utf16 = fill(prose(rng, ["€", "😀"], lambda s: s.encode("utf-16-le")), lambda s: s.encode("utf-16-le"), MiB)
+positions.append(("utf16le.txt", make("utf16le.txt", b"\xff\xfe", utf16, lambda s: s.encode("utf-16-le"), 1024)))
+# No mark, 3 GiB: text at the start, the rest a hole.
+big = os.path.join(directory, "big.txt")
+if not (os.path.exists(big) and os.path.getsize(big) == 3 * GiB):
+    with open(big, "wb") as out:
+        out.write(cp1252.encode("cp1252"))
+        out.truncate(3 * GiB)
+positions.append(("big.txt", 10))
+with open(os.path.join(directory, "positions.txt"), "w") as out:
+    for name, position in positions:
+        out.write(f"{name} {position}\n")
+EOF
+
+mean_ms() {  # hyperfine's JSON export -> mean in ms
+  python3 -c 'import json,sys; print("%.1f" % (json.load(open(sys.argv[1]))["results"][0]["mean"] * 1000))' "$1"
+}
+peak_kib() {  # peak resident set of a command, in KiB
+  /usr/bin/time -f '%M' -o "$DIR/rss" "$@" > /dev/null 2>&1 || true
+  tail -n 1 "$DIR/rss"
+}
+
+declare -A LABEL=(
+  [cp1252.txt]="1 GiB Windows-1252, last unit"
+  [utf8.txt]="1 GiB UTF-8 with mark, last unit"
+  [utf16le.txt]="1 GiB UTF-16 LE with mark, last unit"
+  [big.txt]="3 GiB no mark, position 10"
+)
+declare -A TARGET=(
+  [cp1252.txt]="<=1.3x (1.15x)"
+  [utf8.txt]="<=2.0x (1.5x)"
+  [utf16le.txt]="<=1.3x (1.15x)"
+  [big.txt]="<20 ms"
+)
+
+echo "program: $PROGRAM"
+echo "files:   $DIR"
+printf '%-38s %10s %10s %7s %15s %9s %9s  %s\n' case program cat ratio target "RSS prog" "RSS cat" answer
+while read -r NAME POSITION; do
+  FILE="$DIR/$NAME"
+  cat "$FILE" > /dev/null  # warm the page cache
+  ANSWER=$("$PROGRAM" "$FILE" "$POSITION" 2>&1 | tail -n 1)
+  # Without a shell; standard output goes to /dev/null.
+  hyperfine -N --output=null --style none --warmup 2 --runs "$RUNS" --export-json "$DIR/prog.json" \
+    "'$PROGRAM' '$FILE' $POSITION" > /dev/null
+  hyperfine -N --output=null --style none --warmup 2 --runs "$RUNS" --export-json "$DIR/cat.json" \
+    "cat '$FILE'" > /dev/null
+  PROG_MS=$(mean_ms "$DIR/prog.json")
+  CAT_MS=$(mean_ms "$DIR/cat.json")
+  RATIO=$(python3 -c "print('%.2fx' % ($PROG_MS / $CAT_MS))")
+  RSS_PROG=$(peak_kib "$PROGRAM" "$FILE" "$POSITION")
+  RSS_CAT=$(peak_kib cat "$FILE")
+  printf '%-38s %7s ms %7s ms %7s %15s %5s KiB %5s KiB  %s (position %s)\n' "${LABEL[$NAME]}" "$PROG_MS" "$CAT_MS" \
+    "$RATIO" "${TARGET[$NAME]}" "$RSS_PROG" "$RSS_CAT" "$ANSWER" "$POSITION"
+done < "$DIR/positions.txt"

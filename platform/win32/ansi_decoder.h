@@ -1,0 +1,13 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/ansi_decoder.h"
+
+// Windows only: the ANSI decoder for any code page, so tests can try multi-byte ones.
+namespace platform {
+
+/// A decoder for the Windows code page CodePage (932, 1252, 65001, ...).
+std::unique_ptr<TAnsiDecoder> NewCodePageDecoder(unsigned CodePage);
+
+}  // namespace platform

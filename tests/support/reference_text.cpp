@@ -1,0 +1,111 @@
+#include "tests/support/reference_text.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/exceptions.h"
+#include "platform/text.h"
+
+namespace {
+
+bool StartsWith(std::string_view Bytes, std::string_view Mark) { return Bytes.substr(0, Mark.size()) == Mark; }
+
+std::uint32_t ByteAt(std::string_view Bytes, std::size_t i) { return static_cast<unsigned char>(Bytes[i]); }
+
+void Append(std::u16string& Text, std::uint32_t Code) {
+  if (Code > 0xFFFF) {
+    Text += static_cast<char16_t>(0xD800 + ((Code - 0x10000) >> 10));
+    Text += static_cast<char16_t>(0xDC00 + ((Code - 0x10000) & 0x3FF));
+  } else {
+    Text += static_cast<char16_t>(Code);
+  }
+}
+
+// Strict UTF-8: every code point in its shortest form, no surrogates, nothing above
+// U+10FFFF, no sequence cut off.
+std::u16string DecodeUtf8(std::string_view Bytes) {
+  std::u16string Text;
+  std::size_t i = 0;
+  while (i < Bytes.size()) {
+    const std::uint32_t Lead = ByteAt(Bytes, i);
+    std::size_t Length = 0;
+    std::uint32_t Code = 0;
+    if (Lead < 0x80) {
+      Length = 1;
+      Code = Lead;
+    } else if ((Lead & 0xE0) == 0xC0) {
+      Length = 2;
+      Code = Lead & 0x1F;
+    } else if ((Lead & 0xF0) == 0xE0) {
+      Length = 3;
+      Code = Lead & 0x0F;
+    } else if ((Lead & 0xF8) == 0xF0) {
+      Length = 4;
+      Code = Lead & 0x07;
+    } else {
+      throw EEncodingError();
+    }
+    if (i + Length > Bytes.size()) throw EEncodingError();
+    for (std::size_t k = 1; k < Length; ++k) {
+      const std::uint32_t Next = ByteAt(Bytes, i + k);
+      if ((Next & 0xC0) != 0x80) throw EEncodingError();
+      Code = (Code << 6) | (Next & 0x3F);
+    }
+    const std::uint32_t Shortest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (Code < Shortest[Length] || Code > 0x10FFFF || (Code >= 0xD800 && Code <= 0xDFFF)) {
+      throw EEncodingError();
+    }
+    Append(Text, Code);
+    i += Length;
+  }
+  return Text;
+}
+
+std::u16string DecodeUtf16(std::string_view Bytes, bool BigEndian) {
+  if (Bytes.size() == 1) throw EEncodingError();
+  std::u16string Text;
+  for (std::size_t i = 0; i + 1 < Bytes.size(); i += 2) {
+    const std::uint32_t First = ByteAt(Bytes, i);
+    const std::uint32_t Second = ByteAt(Bytes, i + 1);
+    Text += static_cast<char16_t>(BigEndian ? (First << 8) | Second : (Second << 8) | First);
+  }
+  return Text;
+}
+
+}  // namespace
+
+std::u16string ReferenceFileText(std::string_view Bytes, const TAnsiDecode& AnsiDecode) {
+  std::u16string Decoded;
+  if (StartsWith(Bytes, "\xEF\xBB\xBF")) {
+    Decoded = DecodeUtf8(Bytes.substr(3));
+  } else if (StartsWith(Bytes, "\xFF\xFE")) {
+    Decoded = DecodeUtf16(Bytes.substr(2), false);
+  } else if (StartsWith(Bytes, "\xFE\xFF")) {
+    Decoded = DecodeUtf16(Bytes.substr(2), true);
+  } else {
+    Decoded = AnsiDecode(Bytes);
+  }
+
+  std::vector<std::u16string> Lines;
+  std::size_t i = 0;
+  const auto At = [&](std::size_t k) { return k < Decoded.size() ? Decoded[k] : char16_t{0}; };
+  while (At(i) != 0) {
+    const std::size_t Start = i;
+    while (At(i) != 0 && At(i) != u'\r' && At(i) != u'\n') ++i;
+    Lines.push_back(Decoded.substr(Start, i - Start));
+    if (At(i) == u'\r') ++i;
+    if (At(i) == u'\n') ++i;
+  }
+
+  std::u16string Text;
+  for (const std::u16string& Line : Lines) Text += Line + u"\r\n";
+  return Text;
+}
+
+std::u16string ReferenceFileText(std::string_view Bytes) {
+  return ReferenceFileText(Bytes, [](std::string_view Ansi) {
+    std::u16string Text;
+    for (const char Byte : Ansi) Text += platform::Cp1252ToUnicode(static_cast<std::uint8_t>(Byte));
+    return Text;
+  });
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+/// Decodes the bytes of a file without byte-order mark, all at once.
+using TAnsiDecode = std::function<std::u16string(std::string_view Bytes)>;
+
+/// The text that loading a file with the bytes Bytes gives, built the obvious way:
+/// choose the encoding by the mark, decode every byte, cut the lines up to the first
+/// U+0000, join them with CR LF after each. Only an oracle for tests. Throws
+/// EEncodingError for ill-formed UTF-8 after a UTF-8 mark or one lone byte after a
+/// UTF-16 mark.
+std::u16string ReferenceFileText(std::string_view Bytes, const TAnsiDecode& AnsiDecode);
+
+/// ReferenceFileText with Windows-1252 for files without mark.
+std::u16string ReferenceFileText(std::string_view Bytes);
