@@ -107,6 +107,15 @@ def test_messages_agree():
             expect_equal(lines[-1], "", f"line end of the output of {args} with input {stdin!r}")
             for line in lines[-1 - count:-1]:
                 expect_quoted(page, line, f"the output of {args} with input {stdin!r}")
+        # The file lookup's messages: a position beyond a short text, and a file
+        # that is not valid in the encoding its byte-order mark names.
+        with open(os.path.join(empty, "kurz.txt"), "wb") as f:
+            f.write(b"ok")
+        with open(os.path.join(empty, "brief.txt"), "wb") as f:
+            f.write(b"\xef\xbb\xbfok\xff")
+        for args in (("kurz.txt", "1234"), ("brief.txt",)):
+            lines = program_lines(*args, cwd=empty)
+            expect_quoted(page, lines[-2], f"the output of {args}")
 
 
 if __name__ == "__main__":
