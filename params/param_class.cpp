@@ -13,8 +13,9 @@ TCharSet::TCharSet(std::initializer_list<char16_t> Chars) {
 }
 
 TParamClass::TParamClass(const std::vector<std::u16string>& Parameters,
-                         const TCharSet& Parameterzeichen, bool ParameterInGbS) {
-  ClassifyParameters(Parameters, Parameterzeichen, ParameterInGbS);
+                         const TCharSet& Parameterzeichen, bool ParameterInGbS,
+                         const TWholeFileTest& IsWholeFile) {
+  ClassifyParameters(Parameters, Parameterzeichen, ParameterInGbS, IsWholeFile);
 }
 
 TParamClass::~TParamClass() { ClearLists(); }
@@ -36,7 +37,8 @@ void TParamClass::ClearLists() {
 }
 
 void TParamClass::ClassifyParameters(const std::vector<std::u16string>& Parameters,
-                                     const TCharSet& Parameterzeichen, bool ParameterInGbS) {
+                                     const TCharSet& Parameterzeichen, bool ParameterInGbS,
+                                     const TWholeFileTest& IsWholeFile) {
   ClearLists();
 
   // An empty list stands for the process arguments, already split at "|".
@@ -66,6 +68,12 @@ void TParamClass::ClassifyParameters(const std::vector<std::u16string>& Paramete
     // Only a new argument clears the flag: everything after the first switch
     // character of an argument belongs to switches.
     IsSwitch = false;
+    if (IsWholeFile) {
+      if (std::u16string Whole = platform::Trim(Argument); !Whole.empty() && IsWholeFile(Whole)) {
+        FDateien.push_back(std::move(Whole));
+        continue;
+      }
+    }
     for (const char16_t Unit : Argument) {
       if (Parameterzeichen.Contains(Unit)) {
         AddToken();

@@ -2,6 +2,7 @@
 
 #include <bitset>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,10 +22,15 @@ class TCharSet {
 /// switch runs from a switch character to the next one or to the end of its argument.
 class TParamClass {
  public:
+  /// Tells whether a whole argument (trimmed) is a file argument as it stands.
+  using TWholeFileTest = std::function<bool(const std::u16string&)>;
+
   /// Parameters empty: the process arguments (SplitParamLine of an empty line).
   /// ParameterInGbS: the character after the switch character is upper-cased.
+  /// IsWholeFile, when given: an argument for which it holds is filed as a file
+  /// argument without being searched for switch characters.
   TParamClass(const std::vector<std::u16string>& Parameters, const TCharSet& Parameterzeichen,
-              bool ParameterInGbS);
+              bool ParameterInGbS, const TWholeFileTest& IsWholeFile = {});
   ~TParamClass();
   TParamClass(const TParamClass&) = delete;
   TParamClass& operator=(const TParamClass&) = delete;
@@ -39,7 +45,8 @@ class TParamClass {
  private:
   void ClearLists();
   void ClassifyParameters(const std::vector<std::u16string>& Parameters,
-                          const TCharSet& Parameterzeichen, bool ParameterInGbS);
+                          const TCharSet& Parameterzeichen, bool ParameterInGbS,
+                          const TWholeFileTest& IsWholeFile);
 
   std::vector<std::u16string> FDateien;
   std::vector<std::u16string> FParameter;

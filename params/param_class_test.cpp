@@ -157,7 +157,7 @@ TEST_F(ParamClassTest, UnitsAboveFFAreNeverSwitchCharacters) {
   const TCharSet WithWide{u'/', u'\u012F', u'\uFF0F'};
   EXPECT_EQ(Classify({u"a\u012Fb\uFF0Fc\u0100\uFFFF"}, WithWide),
             (TLists{{u"a\u012Fb\uFF0Fc\u0100\uFFFF"}, {}}));
-  EXPECT_EQ(Classify({u"\u012F/\u012F"}, WithWide), (TLists{{u"\u012F"}, {u"/\u012F"}}));
+  EXPECT_EQ(Classify({u"\u012F/\u012F"}, WithWide, false), (TLists{{u"\u012F"}, {u"/\u012F"}}));
 }
 
 TEST_F(ParamClassTest, ClassifiesSurrogatesAndControlCharacters) {
@@ -173,3 +173,21 @@ TEST_F(ParamClassTest, ClassifiesSurrogatesAndControlCharacters) {
 }
 
 }  // namespace
+
+TEST_F(ParamClassTest, WholeFileArgumentsAreNotSearchedForSwitches) {
+  const auto IsWholeFile = [](const std::u16string& Argument) {
+    return Argument == u"/daten/brief.txt" || Argument == u"texte/a.txt";
+  };
+  const TCase Cases[] = {
+      {{u"/daten/brief.txt", u"5"}, {{u"/daten/brief.txt", u"5"}, {}}},
+      {{u"  texte/a.txt "}, {{u"texte/a.txt"}, {}}},
+      // Anything else is classified as usual, a glued switch included.
+      {{u"texte/a.txt/h"}, {{u"texte"}, {u"/A.txt", u"/H"}}},
+      {{u"/daten", u"/?"}, {{}, {u"/Daten", u"/?"}}},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(testing::PrintToString(Case.Arguments));
+    const TParamClass Params(Case.Arguments, kSlash, true, IsWholeFile);
+    EXPECT_EQ(ListsOf(Params), Case.Expected);
+  }
+}

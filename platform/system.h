@@ -38,6 +38,11 @@ class TSystem {
   /// The runtime's file-existence test, links followed: true for an existing entry
   /// that is not a directory.
   virtual bool FileExists(const std::u16string& Name) = 0;
+  /// True when Argument, as a whole, must be a file argument and is not to be
+  /// searched for switch characters: on POSIX, where "/" separates directories, an
+  /// argument that names an existing entry that is not a directory (a link counts
+  /// even when its target is missing). Never on Windows.
+  virtual bool IsWholeFileArgument(const std::u16string& Argument) = 0;
   /// Opens a file for reading; nullptr with ErrorCode set when it cannot be opened.
   virtual std::unique_ptr<TFile> OpenFile(const std::u16string& Name, int& ErrorCode) = 0;
 };

@@ -200,6 +200,11 @@ std::string Utf16ToCp1252(std::u16string_view Text) {
   return Out;
 }
 
+std::u16string ExtractFileName(std::u16string_view Path) {
+  const std::size_t Cut = Path.find_last_of(u"\\:");
+  return std::u16string(Cut == std::u16string_view::npos ? Path : Path.substr(Cut + 1));
+}
+
 char16_t ControlGlyph(char16_t Unit) {
   if (Unit < 0x20) return kLowGlyphs[Unit];
   if (Unit == 0x7F) return 0x2302;

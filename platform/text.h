@@ -56,6 +56,10 @@ char16_t Cp1252ToUnicode(std::uint8_t Byte);
 /// character the code page lacks becomes "?".
 std::string Utf16ToCp1252(std::u16string_view Text);
 
+/// The file name of a Windows path: the part after its last backslash or colon,
+/// extension included; a path with neither stays whole. "/" is no separator here.
+std::u16string ExtractFileName(std::u16string_view Path);
+
 /// The character that a console in DOS code page 850 shows for a control code
 /// (U+0000 to U+001F, U+007F, U+0080 to U+009F); any other unit unchanged.
 char16_t ControlGlyph(char16_t Unit);

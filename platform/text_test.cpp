@@ -4,6 +4,7 @@
 
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "platform/exceptions.h"
 
@@ -138,4 +139,26 @@ TEST(EInOutError, MessagesByCode) {
   }
   EXPECT_EQ(EOutOfMemory().ClassName(), u"EOutOfMemory");
   EXPECT_EQ(EOutOfMemory().Message(), u"Zu wenig Arbeitsspeicher");
+}
+
+TEST(ExtractFileName, KeepsWhatFollowsTheLastBackslashOrColon) {
+  struct Case {
+    std::u16string_view Path;
+    std::u16string_view Expected;
+  };
+  const Case Cases[] = {
+      {u"C:\\Programme\\Werkzeuge\\zeichenwert.exe", u"zeichenwert.exe"},
+      {u"\\\\server\\freigabe\\zeichenwert.exe", u"zeichenwert.exe"},
+      {u"C:zeichenwert.exe", u"zeichenwert.exe"},
+      {u"C:\\a:b\\name.exe", u"name.exe"},
+      {u"C:\\Programme\\a.b:strom", u"strom"},
+      {u"zeichenwert.exe", u"zeichenwert.exe"},
+      {u"ordner/zeichenwert.exe", u"ordner/zeichenwert.exe"},
+      {u"C:\\Programme\\", u""},
+      {u"", u""},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(Utf16ToUtf8(C.Path));
+    EXPECT_EQ(ExtractFileName(C.Path), C.Expected);
+  }
 }

@@ -32,7 +32,11 @@ void ShowHelp(bool WithBeep) {
 }
 
 bool EvaluateParameters() {
-  const TParamClass Params({}, TCharSet{u'/'}, true);
+  // Where "/" also separates directories, a path that names an existing file is a
+  // file argument as it stands.
+  const TParamClass Params({}, TCharSet{u'/'}, true, [](const std::u16string& Argument) {
+    return platform::System().IsWholeFileArgument(Argument);
+  });
 
   // Only the first switch counts; with any switch no file is looked at.
   if (Params.ParameterCount() > 0) {

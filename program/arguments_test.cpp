@@ -119,3 +119,14 @@ TEST_F(ArgumentsTest, NoArgumentsAskForAKey) {
   EXPECT_EQ(Position, 1);
   EXPECT_TRUE(Indatei.empty());
 }
+
+TEST_F(ArgumentsTest, PathNamingAnExistingFileIsAFileArgument) {
+  Fake.System.PathsWithSlash = true;
+  Fake.System.Files[u"/daten/brief.txt"] = "abc";
+  EXPECT_TRUE(Evaluate({u"/daten/brief.txt", u"2"}));
+  EXPECT_EQ(Indatei, u"/daten/brief.txt");
+  EXPECT_EQ(Position, 2);
+  // A path to nothing stays a switch.
+  EXPECT_FALSE(Evaluate({u"/daten/fehlt.txt"}));
+  EXPECT_EQ(Output(), kHelp + u"Der Parameter \"/Daten\" existiert nicht!\r\n");
+}

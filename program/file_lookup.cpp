@@ -1,19 +1,36 @@
 #include "program/file_lookup.h"
 
+#include <optional>
+
 #include "console/console.h"
+#include "platform/file_text.h"
 #include "platform/system.h"
 #include "platform/text.h"
 #include "program/query.h"
 #include "program/run_state.h"
 
+using platform::Format;
+
 void ProcessCharacter() {
   try {
+    if (!Indatei.empty()) {
+      // The file's text is streamed, never built: the lookup reads no further than
+      // the answer needs and holds no more than one block of it.
+      const std::optional<char16_t> Unit = platform::LookupFileText(Indatei, Position);
+      if (!Unit) {
+        platform::System().Beep();
+        WriteLine(Format(u"Das Zeichen an Position %s konnte nicht gefunden werden!",
+                         {GroupThousands(Position)}));
+        return;
+      }
+      Zeichen = static_cast<std::uint8_t>(*Unit & 0xFF);
+    }
     ReportCharacter();
   } catch (...) {
     // A failure inside the report may have left processed output off; the console
     // would keep it so after the program ends.
     SetRawOutput(false);
     platform::System().Beep();
-    WriteLine(platform::Format(u"Die Indatei \"%s\" konnte nicht geladen werden!", {Indatei}));
+    WriteLine(Format(u"Die Indatei \"%s\" konnte nicht geladen werden!", {Indatei}));
   }
 }

@@ -1,31 +1,126 @@
-// POSIX process services. Placeholder until the full implementation lands.
+// POSIX process and file services. Only this file and the other files of this
+// folder may use POSIX headers.
 #include "platform/system.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
+#include <string>
 #include <utility>
 
 #include "platform/text.h"
+#include "platform/upper_case.h"
 
 namespace platform {
 namespace {
 int SavedArgC = 0;
 char** SavedArgV = nullptr;
 
+/// The name as the system takes it; false for a name that no file can have (one
+/// with a NUL inside, which the system would cut short and so test another file).
+bool SystemName(const std::u16string& Name, std::string& Bytes) {
+  Bytes = Utf16ToUtf8Lossless(Name);
+  return Bytes.find('\0') == std::string::npos;
+}
+
+/// The path of the running program file; empty when the system does not tell.
+std::string ExecutablePath() {
+  for (std::size_t Size = 256; Size <= 65536; Size *= 2) {
+    std::string Path(Size, '\0');
+    const ssize_t Length = readlink("/proc/self/exe", Path.data(), Size);
+    if (Length < 0) break;
+    if (static_cast<std::size_t>(Length) < Size) {
+      Path.resize(static_cast<std::size_t>(Length));
+      return Path;
+    }
+  }
+  if (SavedArgC > 0 && SavedArgV != nullptr && SavedArgV[0] != nullptr) return SavedArgV[0];
+  return {};
+}
+
+class TPosixFile : public TFile {
+ public:
+  explicit TPosixFile(int Fd) : FFd(Fd) {}
+  ~TPosixFile() override { close(FFd); }
+  TPosixFile(const TPosixFile&) = delete;
+  TPosixFile& operator=(const TPosixFile&) = delete;
+
+  int Read(void* Buffer, std::size_t Size, std::size_t& Got) override {
+    Got = 0;
+    ssize_t Done;
+    do {
+      Done = read(FFd, Buffer, Size);
+    } while (Done < 0 && errno == EINTR);
+    if (Done < 0) return errno;
+    Got = static_cast<std::size_t>(Done);
+    return 0;
+  }
+
+ private:
+  int FFd;
+};
+
 class TPosixSystem : public TSystem {
  public:
-  void Beep() override {}
-  std::u16string ProgramFileName() override { return u"zeichenwert"; }
+  void Beep() override {
+    // Non-blocking, so that a terminal whose output is stopped cannot hold the run up.
+    const int Fd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (Fd < 0) return;
+    // A background job that writes to its terminal may be stopped: it stays silent.
+    if (tcgetpgrp(Fd) == getpgrp()) (void)!write(Fd, "\a", 1);
+    close(Fd);
+  }
+
+  std::u16string ProgramFileName() override {
+    const std::string Path = ExecutablePath();
+    const std::size_t Slash = Path.rfind('/');
+    return Utf8ToUtf16Lossless(Slash == std::string::npos ? Path : Path.substr(Slash + 1));
+  }
+
   std::vector<std::u16string> ProcessArguments() override {
     std::vector<std::u16string> Arguments;
     for (int i = 1; i < SavedArgC; ++i) Arguments.push_back(Utf8ToUtf16Lossless(SavedArgV[i]));
     return Arguments;
   }
+
   std::uint32_t SetErrorMode(std::uint32_t Mode) override { return std::exchange(FMode, Mode); }
-  char16_t UpperCase(char16_t Unit) override { return Unit; }
-  bool FileExists(const std::u16string&) override { return false; }
-  std::unique_ptr<TFile> OpenFile(const std::u16string&, int& ErrorCode) override {
-    ErrorCode = 2;
-    return nullptr;
+
+  char16_t UpperCase(char16_t Unit) override { return SimpleUpperCase(Unit); }
+
+  bool FileExists(const std::u16string& Name) override {
+    std::string Bytes;
+    struct stat Info;
+    return SystemName(Name, Bytes) && stat(Bytes.c_str(), &Info) == 0 && !S_ISDIR(Info.st_mode);
+  }
+
+  bool IsWholeFileArgument(const std::u16string& Argument) override {
+    std::string Bytes;
+    struct stat Info;
+    if (!SystemName(Argument, Bytes) || lstat(Bytes.c_str(), &Info) != 0) return false;
+    // A link to a directory leads to a directory; a broken link is kept whole so
+    // that the missing-file message names it.
+    return stat(Bytes.c_str(), &Info) != 0 || !S_ISDIR(Info.st_mode);
+  }
+
+  std::unique_ptr<TFile> OpenFile(const std::u16string& Name, int& ErrorCode) override {
+    std::string Bytes;
+    if (!SystemName(Name, Bytes)) {
+      ErrorCode = ENOENT;
+      return nullptr;
+    }
+    int Fd;
+    do {
+      Fd = open(Bytes.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (Fd < 0 && errno == EINTR);
+    if (Fd < 0) {
+      ErrorCode = errno;
+      return nullptr;
+    }
+    ErrorCode = 0;
+    return std::make_unique<TPosixFile>(Fd);
   }
 
  private:
@@ -36,7 +131,11 @@ class TPosixSystem : public TSystem {
 void InitProcess(int ArgC, char** ArgV) {
   SavedArgC = ArgC;
   SavedArgV = ArgV;
-  std::signal(SIGPIPE, SIG_IGN);
+  // A write to a pipe whose reader has gone then fails with EPIPE instead of ending the process.
+  struct sigaction Ignore {};
+  Ignore.sa_handler = SIG_IGN;
+  sigemptyset(&Ignore.sa_mask);
+  sigaction(SIGPIPE, &Ignore, nullptr);
 }
 
 TSystem& RealSystem() {

@@ -12,7 +12,7 @@ import sys
 import tempfile
 import traceback
 
-PROGRAM = sys.argv[-1] if len(sys.argv) > 1 else None
+PROGRAM = os.path.abspath(sys.argv[-1]) if len(sys.argv) > 1 else None
 EMULATOR = sys.argv[1:-1]
 IS_WINDOWS_BUILD = PROGRAM is not None and PROGRAM.lower().endswith(".exe")
 PROGRAM_NAME = os.path.basename(PROGRAM) if PROGRAM else ""

@@ -7,6 +7,7 @@
 
 #include "platform/output_channel.h"
 #include "platform/text.h"
+#include "platform/upper_case.h"
 
 using platform::TStdHandle;
 
@@ -64,16 +65,15 @@ std::uint32_t TFakeSystem::SetErrorMode(std::uint32_t Mode) {
   return std::exchange(ErrorMode, Mode);
 }
 
-char16_t TFakeSystem::UpperCase(char16_t Unit) {
-  if ((Unit >= u'a' && Unit <= u'z') || (Unit >= 0xE0 && Unit <= 0xFE && Unit != 0xF7)) {
-    return static_cast<char16_t>(Unit - 0x20);
-  }
-  return Unit;
-}
+char16_t TFakeSystem::UpperCase(char16_t Unit) { return platform::SimpleUpperCase(Unit); }
 
 bool TFakeSystem::FileExists(const std::u16string& Name) {
   ExistenceTests.push_back(Name);
   return Files.count(Name) != 0;
+}
+
+bool TFakeSystem::IsWholeFileArgument(const std::u16string& Argument) {
+  return PathsWithSlash && Files.count(Argument) != 0;
 }
 
 namespace {

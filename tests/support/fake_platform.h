@@ -62,6 +62,7 @@ class TFakeSystem : public platform::TSystem {
   std::map<std::u16string, std::string> Files;       ///< name to content
   std::set<std::u16string> Directories;
   std::map<std::u16string, int> OpenErrors;          ///< name to error code of OpenFile
+  bool PathsWithSlash = false;                       ///< "/" separates directories, as on POSIX
   int ReadError = 0;                                 ///< error code of reads after ReadErrorAfter bytes
   std::size_t ReadErrorAfter = 0;
 
@@ -76,6 +77,7 @@ class TFakeSystem : public platform::TSystem {
   std::uint32_t SetErrorMode(std::uint32_t Mode) override;
   char16_t UpperCase(char16_t Unit) override;
   bool FileExists(const std::u16string& Name) override;
+  bool IsWholeFileArgument(const std::u16string& Argument) override;
   std::unique_ptr<platform::TFile> OpenFile(const std::u16string& Name, int& ErrorCode) override;
 };
 

@@ -1,0 +1,198 @@
+// Windows console device: the standard handles and their console modes, key
+// records through the console API, standard output and standard error through
+// WriteFile with the code pages the runtime uses. Windows-only code.
+#include "platform/console_device.h"
+
+#include <windows.h>
+
+#include <climits>
+#include <string>
+
+#include "platform/text.h"
+
+namespace platform {
+namespace {
+
+constexpr int kEndOfInput = 100;
+
+int LastError() { return static_cast<int>(GetLastError()); }
+
+// Converts UTF-16 text to the bytes of a code page, without a default character:
+// the code page's best fit or its own default replaces what it lacks.
+std::string ToCodePage(std::u16string_view Text, UINT CodePage) {
+  std::string Bytes;
+  while (!Text.empty()) {
+    // Pieces that fit an int, never cut between the two halves of a surrogate pair.
+    std::size_t Take = Text.size() < INT_MAX / 4 ? Text.size() : INT_MAX / 4;
+    if (Take < Text.size() && Text[Take - 1] >= 0xD800 && Text[Take - 1] <= 0xDBFF) --Take;
+    const auto* Wide = reinterpret_cast<const wchar_t*>(Text.data());
+    const int Units = static_cast<int>(Take);
+    const int Size = WideCharToMultiByte(CodePage, 0, Wide, Units, nullptr, 0, nullptr, nullptr);
+    if (Size > 0) {
+      const std::size_t Done = Bytes.size();
+      Bytes.resize(Done + static_cast<std::size_t>(Size));
+      WideCharToMultiByte(CodePage, 0, Wide, Units, Bytes.data() + Done, Size, nullptr, nullptr);
+    }
+    Text.remove_prefix(Take);
+  }
+  return Bytes;
+}
+
+class TWin32Console : public TConsoleDevice {
+ public:
+  void TakeStdHandles() override {
+    FInput = GetStdHandle(STD_INPUT_HANDLE);
+    FOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  }
+
+  bool GetMode(TStdHandle Handle, std::uint32_t& Mode) override {
+    DWORD Value = 0;
+    if (!GetConsoleMode(Kept(Handle), &Value)) return false;
+    Mode = Value;
+    return true;
+  }
+
+  void SetMode(TStdHandle Handle, std::uint32_t Mode) override {
+    SetConsoleMode(Kept(Handle), Mode);
+  }
+
+  bool ReadInputRecord(TInputRecord& Record) override {
+    INPUT_RECORD Input{};
+    DWORD Count = 0;
+    if (!ReadConsoleInputW(FInput, &Input, 1, &Count)) return false;
+    Record = TInputRecord{};
+    if (Count == 1) {
+      Record.EventType = Input.EventType;
+      if (Input.EventType == KEY_EVENT) {
+        Record.KeyDown = Input.Event.KeyEvent.bKeyDown != FALSE;
+        Record.UnicodeChar = static_cast<char16_t>(Input.Event.KeyEvent.uChar.UnicodeChar);
+      }
+    }
+    return true;
+  }
+
+  int ReadStreamChar(char16_t& Char) override {
+    char Lead = 0;
+    bool Got = false;
+    if (const int Code = ReadByte(Lead, Got); Code != 0) return Code;
+    if (!Got) return kEndOfInput;
+    UINT CodePage = GetConsoleCP();
+    if (CodePage == 0) CodePage = GetACP();
+    return CodePage == CP_UTF8 ? ReadUtf8Char(Lead, Char) : ReadCodePageChar(Lead, CodePage, Char);
+  }
+
+  TOutputKind OutputKind() override {
+    switch (GetFileType(GetStdHandle(STD_OUTPUT_HANDLE))) {
+      case FILE_TYPE_CHAR:
+        return TOutputKind::CharDevice;
+      case FILE_TYPE_UNKNOWN:
+        return TOutputKind::Unknown;
+      default:
+        return TOutputKind::Other;
+    }
+  }
+
+  std::string Encode(std::u16string_view Text, TOutputKind Kind) override {
+    // A character device that is no console (NUL) has output code page 0, which
+    // converts as the ANSI code page.
+    return ToCodePage(Text, Kind == TOutputKind::CharDevice ? GetConsoleOutputCP() : GetACP());
+  }
+
+  int WriteOutput(const char* Data, std::size_t Size) override {
+    const HANDLE Output = GetStdHandle(STD_OUTPUT_HANDLE);
+    while (Size > 0) {
+      const DWORD Chunk = Size < 0x40000000 ? static_cast<DWORD>(Size) : 0x40000000;
+      DWORD Written = 0;
+      if (!WriteFile(Output, Data, Chunk, &Written, nullptr)) return LastError();
+      // A write that takes nothing would never finish: the runtime's code for it.
+      if (Written == 0) return 101;
+      Data += Written;
+      Size -= Written;
+    }
+    return 0;
+  }
+
+  void WriteErrorText(std::u16string_view Text) override {
+    const std::string Bytes = ToCodePage(Text, CP_OEMCP);
+    const HANDLE Error = GetStdHandle(STD_ERROR_HANDLE);
+    const char* Data = Bytes.data();
+    std::size_t Size = Bytes.size();
+    DWORD Written = 0;
+    while (Size > 0 && WriteFile(Error, Data, static_cast<DWORD>(Size), &Written, nullptr) &&
+           Written > 0) {
+      Data += Written;
+      Size -= Written;
+    }
+  }
+
+ private:
+  HANDLE Kept(TStdHandle Handle) const { return Handle == TStdHandle::Input ? FInput : FOutput; }
+
+  // Reads one byte of standard input, never more, so that what follows the
+  // character stays for whoever reads on. The end of a pipe is the end of input.
+  int ReadByte(char& Byte, bool& Got) {
+    DWORD Count = 0;
+    Got = false;
+    if (!ReadFile(FInput, &Byte, 1, &Count, nullptr)) {
+      const int Code = LastError();
+      return Code == ERROR_BROKEN_PIPE ? 0 : Code;
+    }
+    Got = Count == 1;
+    return 0;
+  }
+
+  // Reads the rest of a UTF-8 sequence, up to the first byte that cannot continue
+  // it. A lead byte without its valid sequence stands for itself; a character
+  // above U+FFFF gives its high surrogate.
+  int ReadUtf8Char(char Lead, char16_t& Char) {
+    const auto First = static_cast<unsigned char>(Lead);
+    const std::size_t Length = First >= 0xC2 && First <= 0xDF   ? 2
+                               : First >= 0xE0 && First <= 0xEF ? 3
+                               : First >= 0xF0 && First <= 0xF4 ? 4
+                                                                : 1;
+    std::string Bytes(1, Lead);
+    while (Bytes.size() < Length) {
+      char Next = 0;
+      bool Got = false;
+      if (const int Code = ReadByte(Next, Got); Code != 0) return Code;
+      if (!Got) break;
+      Bytes += Next;
+      if ((static_cast<unsigned char>(Next) & 0xC0) != 0x80) break;
+    }
+    const char16_t Unit = Utf8ToUtf16Lossless(Bytes)[0];
+    // Bytes that are not well-formed UTF-8 decode to U+DC80 to U+DCFF.
+    Char = Unit >= 0xDC80 && Unit <= 0xDCFF ? First : Unit;
+    return 0;
+  }
+
+  // One byte, or a lead byte and the byte after it, in a code page of the system;
+  // a byte that the code page cannot decode stands for itself.
+  int ReadCodePageChar(char Lead, UINT CodePage, char16_t& Char) {
+    const auto First = static_cast<unsigned char>(Lead);
+    char Bytes[2] = {Lead, 0};
+    wchar_t Units[2] = {};
+    Char = First;
+    if (MultiByteToWideChar(CodePage, MB_ERR_INVALID_CHARS, Bytes, 1, Units, 2) > 0) {
+      Char = static_cast<char16_t>(Units[0]);
+    } else if (IsDBCSLeadByteEx(CodePage, First)) {
+      bool Got = false;
+      if (const int Code = ReadByte(Bytes[1], Got); Code != 0) return Code;
+      if (Got && MultiByteToWideChar(CodePage, MB_ERR_INVALID_CHARS, Bytes, 2, Units, 2) > 0) {
+        Char = static_cast<char16_t>(Units[0]);
+      }
+    }
+    return 0;
+  }
+
+  HANDLE FInput = nullptr;
+  HANDLE FOutput = nullptr;
+};
+
+}  // namespace
+
+TConsoleDevice& RealConsoleDevice() {
+  static TWin32Console Device;
+  return Device;
+}
+
+}  // namespace platform

@@ -1,0 +1,127 @@
+// Windows process and file services: the real API calls behind the runtime's
+// beep, program name, command line, error mode, upper-casing and file access.
+// Windows-only code.
+#include "platform/system.h"
+
+#include <windows.h>
+
+#include <string_view>
+
+#include "platform/command_line.h"
+#include "platform/text.h"
+
+namespace platform {
+namespace {
+
+const wchar_t* Wide(const std::u16string& Text) {
+  return reinterpret_cast<const wchar_t*>(Text.c_str());
+}
+
+int LastError() { return static_cast<int>(GetLastError()); }
+
+// Opens a file for reading, shared with readers only.
+HANDLE OpenForReading(const std::u16string& Name, DWORD Attributes) {
+  return CreateFileW(Wide(Name), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, Attributes,
+                     nullptr);
+}
+
+class TWin32File : public TFile {
+ public:
+  explicit TWin32File(HANDLE Handle) : FHandle(Handle) {}
+  TWin32File(const TWin32File&) = delete;
+  TWin32File& operator=(const TWin32File&) = delete;
+  ~TWin32File() override { CloseHandle(FHandle); }
+
+  int Read(void* Buffer, std::size_t Size, std::size_t& Got) override {
+    const DWORD Want = Size < 0x40000000 ? static_cast<DWORD>(Size) : 0x40000000;
+    DWORD Count = 0;
+    Got = 0;
+    if (!ReadFile(FHandle, Buffer, Want, &Count, nullptr)) return LastError();
+    Got = Count;
+    return 0;
+  }
+
+ private:
+  HANDLE FHandle;
+};
+
+class TWin32System : public TSystem {
+ public:
+  void Beep() override { MessageBeep(MB_OK); }
+
+  std::u16string ProgramFileName() override {
+    wchar_t Path[261] = {};
+    const DWORD Length = GetModuleFileNameW(nullptr, Path, 261);
+    // A path that does not fit is cut short and may lack its terminating zero.
+    const std::u16string_view Text(reinterpret_cast<const char16_t*>(Path),
+                                   Length < 261 ? Length : 261);
+    return ExtractFileName(Text.substr(0, Text.find(u'\0')));
+  }
+
+  std::vector<std::u16string> ProcessArguments() override {
+    return SplitCommandLine(reinterpret_cast<const char16_t*>(GetCommandLineW()));
+  }
+
+  std::uint32_t SetErrorMode(std::uint32_t Mode) override { return ::SetErrorMode(Mode); }
+
+  char16_t UpperCase(char16_t Unit) override {
+    wchar_t Buffer[1] = {static_cast<wchar_t>(Unit)};
+    CharUpperBuffW(Buffer, 1);
+    return static_cast<char16_t>(Buffer[0]);
+  }
+
+  bool FileExists(const std::u16string& Name) override {
+    const DWORD Attributes = GetFileAttributesW(Wide(Name));
+    if (Attributes != INVALID_FILE_ATTRIBUTES) {
+      if ((Attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
+      if ((Attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return true;
+      // A link counts when its target can be opened, or is open elsewhere.
+      const HANDLE Handle = OpenForReading(Name, 0);
+      if (Handle == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_SHARING_VIOLATION;
+      CloseHandle(Handle);
+      return true;
+    }
+    switch (GetLastError()) {
+      case ERROR_FILE_NOT_FOUND:
+      case ERROR_PATH_NOT_FOUND:
+      case ERROR_INVALID_NAME:  // wildcard characters among them
+        return false;
+      default:
+        break;
+    }
+    // The attributes cannot be read (a file in use, for instance): look the name up.
+    WIN32_FIND_DATAW Found;
+    const HANDLE Search = FindFirstFileW(Wide(Name), &Found);
+    if (Search == INVALID_HANDLE_VALUE) return false;
+    FindClose(Search);
+    return (Found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  }
+
+  // "/" never belongs to a path here: every argument is searched for switches.
+  bool IsWholeFileArgument(const std::u16string&) override { return false; }
+
+  std::unique_ptr<TFile> OpenFile(const std::u16string& Name, int& ErrorCode) override {
+    const HANDLE Handle = OpenForReading(Name, FILE_ATTRIBUTE_NORMAL);
+    if (Handle == INVALID_HANDLE_VALUE) {
+      ErrorCode = LastError();
+      return nullptr;
+    }
+    return std::make_unique<TWin32File>(Handle);
+  }
+};
+
+}  // namespace
+
+// The runtime needs nothing set up: Windows hands over the command line through
+// GetCommandLineW, and a write to a closed pipe fails instead of ending the process.
+void InitProcess(int ArgC, char** ArgV) {
+  (void)ArgC;
+  (void)ArgV;
+}
+
+TSystem& RealSystem() {
+  static TWin32System Services;
+  return Services;
+}
+
+}  // namespace platform

@@ -1,0 +1,131 @@
+// The Windows process and file services on the real system, with files in a
+// fresh temporary folder. Windows-only code.
+#include "platform/system.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::RealSystem;
+
+class Win32Files : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FDir = fs::temp_directory_path() /
+           ("zeichenwert-test-" + std::to_string(GetCurrentProcessId()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(FDir);
+    fs::create_directories(FDir);
+  }
+  void TearDown() override {
+    std::error_code Ignored;
+    fs::remove_all(FDir, Ignored);
+  }
+
+  std::u16string Name(const char* Leaf) const { return (FDir / Leaf).u16string(); }
+  void MakeFile(const char* Leaf, const std::string& Content) const {
+    std::ofstream(FDir / Leaf, std::ios::binary) << Content;
+  }
+
+  fs::path FDir;
+};
+
+TEST_F(Win32Files, ExistenceCountsFilesOnly) {
+  MakeFile("brief.txt", "Hallo");
+  MakeFile("leer.txt", "");
+  fs::create_directory(FDir / "ordner");
+  struct Case {
+    std::u16string Name;
+    bool Expected;
+  };
+  const Case Cases[] = {
+      {Name("brief.txt"), true},
+      {Name("leer.txt"), true},
+      {Name("BRIEF.TXT"), true},
+      {Name("ordner"), false},
+      {Name("fehlt.txt"), false},
+      {Name("fehlt\\brief.txt"), false},
+      {Name("*.txt"), false},
+      {Name("brief.tx?"), false},
+      {u"", false},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(platform::Utf16ToUtf8(C.Name));
+    EXPECT_EQ(RealSystem().FileExists(C.Name), C.Expected);
+  }
+}
+
+TEST_F(Win32Files, OpenedFileReadsItsBytes) {
+  const std::string Content("Zeile 1\r\n\xC4\0Ende", 14);
+  MakeFile("brief.txt", Content);
+  int Error = -1;
+  const auto File = RealSystem().OpenFile(Name("brief.txt"), Error);
+  ASSERT_NE(File, nullptr);
+  std::string Read;
+  char Block[5];
+  std::size_t Got = 0;
+  do {
+    ASSERT_EQ(File->Read(Block, sizeof Block, Got), 0);
+    Read.append(Block, Got);
+  } while (Got > 0);
+  EXPECT_EQ(Read, Content);
+}
+
+TEST_F(Win32Files, OpenFailuresGiveTheSystemsErrorCode) {
+  fs::create_directory(FDir / "ordner");
+  MakeFile("offen.txt", "x");
+  // Another writer keeps the file open: sharing with readers only refuses it,
+  // while its existence still counts.
+  const HANDLE Writer =
+      CreateFileW((FDir / "offen.txt").wstring().c_str(), GENERIC_WRITE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(Writer, INVALID_HANDLE_VALUE);
+  struct Case {
+    std::u16string Name;
+    int Expected;
+  };
+  const Case Cases[] = {
+      {Name("fehlt.txt"), ERROR_FILE_NOT_FOUND},
+      {Name("fehlt\\brief.txt"), ERROR_PATH_NOT_FOUND},
+      {Name("ordner"), ERROR_ACCESS_DENIED},
+      {Name("offen.txt"), ERROR_SHARING_VIOLATION},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(platform::Utf16ToUtf8(C.Name));
+    int Error = 0;
+    EXPECT_EQ(RealSystem().OpenFile(C.Name, Error), nullptr);
+    EXPECT_EQ(Error, C.Expected);
+  }
+  EXPECT_TRUE(RealSystem().FileExists(Name("offen.txt")));
+  CloseHandle(Writer);
+}
+
+TEST(Win32Process, UpperCasesOneUnitToOneUnit) {
+  const std::pair<char16_t, char16_t> Cases[] = {
+      {u'a', u'A'}, {u'z', u'Z'}, {u'A', u'A'}, {u'1', u'1'}, {u'/', u'/'},
+      {u'ä', u'Ä'}, {u'ö', u'Ö'}, {u'ü', u'Ü'}, {u'ß', u'ß'}, {u'ÿ', u'Ÿ'},
+  };
+  for (const auto& [Unit, Expected] : Cases) {
+    SCOPED_TRACE(static_cast<int>(Unit));
+    EXPECT_EQ(RealSystem().UpperCase(Unit), Expected);
+  }
+}
+
+TEST(Win32Process, ProgramFileNameIsTheExeWithoutItsFolder) {
+  EXPECT_EQ(RealSystem().ProgramFileName(), u"platform_test.exe");
+}
+
+TEST(Win32Process, ErrorModeIsReplacedWholeAndGivenBack) {
+  const std::uint32_t Before = RealSystem().SetErrorMode(platform::kSemFailCriticalErrors);
+  EXPECT_EQ(RealSystem().SetErrorMode(Before), platform::kSemFailCriticalErrors);
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+#include "program/file_lookup.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/output_channel.h"
+#include "program/run_state.h"
+#include "tests/support/fake_platform.h"
+
+class FileLookupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Fake.Console.OutputIsConsole = false;
+    Fake.Console.Kind = platform::TOutputKind::Other;
+    Fake.System.Files[u"Datei.txt"] = "AB\r\nC";
+    Indatei = u"Datei.txt";
+    Zeichen = 0;
+  }
+  std::string Run(std::int32_t AtPosition) {
+    Position = AtPosition;
+    Fake.Console.Output.clear();
+    ProcessCharacter();
+    platform::StdOut().Close();
+    return Fake.Console.Output;
+  }
+  TFakePlatform Fake;
+};
+
+TEST_F(FileLookupTest, ReportsTheCodeUnitAtThePosition) {
+  const struct {
+    std::int32_t Position;
+    std::string Line;
+  } Cases[] = {
+      {1, "Das Zeichen \"A\" an Position 1 hat den ASCII-Wert 65.\r\n"},
+      {4, "Das Zeichen \"\n\" an Position 4 hat den ASCII-Wert 10.\r\n"},
+      {7, "Das Zeichen \"\n\" an Position 7 hat den ASCII-Wert 10.\r\n"},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Position);
+    EXPECT_EQ(Run(Case.Position), Case.Line);
+  }
+  EXPECT_EQ(Fake.System.Beeps, 0);
+}
+
+TEST_F(FileLookupTest, PositionBeyondTheTextBeepsAndNamesIt) {
+  EXPECT_EQ(Run(8), "Das Zeichen an Position 8 konnte nicht gefunden werden!\r\n");
+  EXPECT_EQ(Run(1234), "Das Zeichen an Position 1.234 konnte nicht gefunden werden!\r\n");
+  EXPECT_EQ(Fake.System.Beeps, 2);
+}
+
+TEST_F(FileLookupTest, EveryFailureOfTheLoadGivesTheLoadFailureMessage) {
+  const std::string Message = "Die Indatei \"Datei.txt\" konnte nicht geladen werden!\r\n";
+  Fake.System.OpenErrors[u"Datei.txt"] = 5;
+  EXPECT_EQ(Run(1), Message);
+  Fake.System.OpenErrors.clear();
+  Fake.System.Files[u"Datei.txt"] = "\xEF\xBB\xBF" "ok\xFF";
+  EXPECT_EQ(Run(1), Message);
+  Fake.System.Files[u"Datei.txt"] = std::string(100, 'x');
+  Fake.System.ReadError = 5;
+  Fake.System.ReadErrorAfter = 10;
+  EXPECT_EQ(Run(50), Message) << "a read error is a failure, not zero bytes";
+  EXPECT_EQ(Fake.System.Beeps, 3);
+}
+
+TEST_F(FileLookupTest, FailureInsideTheReportSwitchesProcessedOutputBackOn) {
+  Fake.Console.OutputIsConsole = true;
+  Fake.Console.Kind = platform::TOutputKind::CharDevice;
+  Fake.Console.WriteError = 5;
+  Fake.Console.LastFailingWrite = 1;  // the report line
+  EXPECT_EQ(Run(1), "Die Indatei \"Datei.txt\" konnte nicht geladen werden!\r\n");
+  EXPECT_EQ(Fake.Console.OutputMode & platform::kProcessedMode, platform::kProcessedMode);
+}
