@@ -140,7 +140,8 @@ printf '%-38s %10s %10s %7s %15s %9s %9s  %s\n' case program cat ratio "target (
 while read -r NAME POSITION; do
   FILE="$DIR/$NAME"
   cat "$FILE" > /dev/null  # warm the page cache
-  ANSWER=$("$PROGRAM" "$FILE" "$POSITION" 2>&1 | tail -n 1)
+  # The report line holds the character itself, a line break too: show it from its start.
+  ANSWER=$("$PROGRAM" "$FILE" "$POSITION" 2>&1 | tr '\r\n' '  ' | sed 's/.*Das Zeichen/Das Zeichen/; s/ *$//')
   # Rounds that take turns, so that load from elsewhere on the machine falls on both
   # alike; no shell, standard output to /dev/null.
   rm -f "$DIR"/run-*.json
