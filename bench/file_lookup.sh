@@ -9,7 +9,8 @@
 # DIR: where the test files are made (about 3 GiB of disk and a 3 GiB sparse file);
 #   kept for the next run. Default: a new temporary directory, removed afterwards.
 # Times are medians of ROUNDS (4) rounds of RUNS (5) runs each, program and cat
-# taking turns; the ratio is program / cat.
+# taking turns; the ratio is program / cat. PROGRAM_ARGS go after FILE POSITION,
+# e.g. PROGRAM_ARGS=kernels=avx2 for the driver.
 #
 # Needs python3, hyperfine and GNU time (/usr/bin/time, Debian package "time").
 set -euo pipefail
@@ -17,6 +18,7 @@ set -euo pipefail
 PROGRAM=${1:-build/release/zeichenwert}
 DIR=${2:-}
 RUNS=${RUNS:-5}
+PROGRAM_ARGS=${PROGRAM_ARGS:-}
 ROUNDS=${ROUNDS:-4}
 
 for Tool in python3 hyperfine /usr/bin/time; do
@@ -134,25 +136,27 @@ declare -A TARGET=(
   [big.txt]="<20 ms"
 )
 
-echo "program: $PROGRAM"
+echo "program: $PROGRAM $PROGRAM_ARGS"
 echo "files:   $DIR"
 printf '%-38s %10s %10s %7s %15s %9s %9s  %s\n' case program cat ratio "target (stretch)" "RSS prog" "RSS cat" answer
 while read -r NAME POSITION; do
   FILE="$DIR/$NAME"
   cat "$FILE" > /dev/null  # warm the page cache
   # The report line holds the character itself, a line break too: show it from its start.
-  ANSWER=$("$PROGRAM" "$FILE" "$POSITION" 2>&1 | tr '\r\n' '  ' | sed 's/.*Das Zeichen/Das Zeichen/; s/ *$//')
+  # shellcheck disable=SC2086
+  ANSWER=$("$PROGRAM" "$FILE" "$POSITION" $PROGRAM_ARGS 2>&1 | tr '\r\n' '  ' | sed 's/.*Das Zeichen/Das Zeichen/; s/ *$//')
   # Rounds that take turns, so that load from elsewhere on the machine falls on both
   # alike; no shell, standard output to /dev/null.
   rm -f "$DIR"/run-*.json
   for ROUND in $(seq "$ROUNDS"); do
     hyperfine -N --output=null --style none --warmup 1 --runs "$RUNS" --export-json "$DIR/run-prog-$ROUND.json" \
-      "'$PROGRAM' '$FILE' $POSITION" > /dev/null 2>> "$DIR/hyperfine.log"
+      "'$PROGRAM' '$FILE' $POSITION $PROGRAM_ARGS" > /dev/null 2>> "$DIR/hyperfine.log"
     hyperfine -N --output=null --style none --warmup 1 --runs "$RUNS" --export-json "$DIR/run-cat-$ROUND.json" \
       "cat '$FILE'" > /dev/null 2>> "$DIR/hyperfine.log"
   done
   read -r PROG_MS CAT_MS RATIO < <(medians "$DIR"/run-*.json)
-  RSS_PROG=$(peak_kib "$PROGRAM" "$FILE" "$POSITION")
+  # shellcheck disable=SC2086
+  RSS_PROG=$(peak_kib "$PROGRAM" "$FILE" "$POSITION" $PROGRAM_ARGS)
   RSS_CAT=$(peak_kib cat "$FILE")
   printf '%-38s %7s ms %7s ms %7s %15s %5s KiB %5s KiB  %s (position %s)\n' "${LABEL[$NAME]}" "$PROG_MS" "$CAT_MS" \
     "$RATIO" "${TARGET[$NAME]}" "$RSS_PROG" "$RSS_CAT" "$ANSWER" "$POSITION"
