@@ -8,13 +8,18 @@
 #   lookup_bench; both are run as `PROGRAM FILE POSITION`.
 # DIR: where the test files are made (about 3 GiB of disk and a 3 GiB sparse file);
 #   kept for the next run. Default: a new temporary directory, removed afterwards.
+# Times are medians of ROUNDS (4) rounds of RUNS (5) runs each, program and cat
+# taking turns; the ratio is program / cat. PROGRAM_ARGS go after FILE POSITION,
+# e.g. PROGRAM_ARGS=kernels=avx2 for the driver.
 #
 # Needs python3, hyperfine and GNU time (/usr/bin/time, Debian package "time").
 set -euo pipefail
 
 PROGRAM=${1:-build/release/zeichenwert}
 DIR=${2:-}
-RUNS=${RUNS:-10}
+RUNS=${RUNS:-5}
+PROGRAM_ARGS=${PROGRAM_ARGS:-}
+ROUNDS=${ROUNDS:-4}
 
 for Tool in python3 hyperfine /usr/bin/time; do
   command -v "$Tool" > /dev/null || { echo "missing: $Tool" >&2; exit 2; }
@@ -101,8 +106,17 @@ with open(os.path.join(directory, "positions.txt"), "w") as out:
         out.write(f"{name} {position}\n")
 EOF
 
-mean_ms() {  # hyperfine's JSON export -> mean in ms
-  python3 -c 'import json,sys; print("%.1f" % (json.load(open(sys.argv[1]))["results"][0]["mean"] * 1000))' "$1"
+# Medians of hyperfine's JSON exports: prints "PROGRAM_MS CAT_MS RATIO".
+medians() {
+  python3 - "$@" <<'PY'
+import json, statistics, sys
+times = {"prog": [], "cat": []}
+for path in sys.argv[1:]:
+    kind = "cat" if "cat" in path.rsplit("/", 1)[-1] else "prog"
+    times[kind] += json.load(open(path))["results"][0]["times"]
+prog, cat = statistics.median(times["prog"]), statistics.median(times["cat"])
+print("%.1f %.1f %.2fx" % (prog * 1e3, cat * 1e3, prog / cat))
+PY
 }
 peak_kib() {  # peak resident set of a command, in KiB
   /usr/bin/time -f '%M' -o "$DIR/rss" "$@" > /dev/null 2>&1 || true
@@ -122,22 +136,27 @@ declare -A TARGET=(
   [big.txt]="<20 ms"
 )
 
-echo "program: $PROGRAM"
+echo "program: $PROGRAM $PROGRAM_ARGS"
 echo "files:   $DIR"
-printf '%-38s %10s %10s %7s %15s %9s %9s  %s\n' case program cat ratio target "RSS prog" "RSS cat" answer
+printf '%-38s %10s %10s %7s %15s %9s %9s  %s\n' case program cat ratio "target (stretch)" "RSS prog" "RSS cat" answer
 while read -r NAME POSITION; do
   FILE="$DIR/$NAME"
   cat "$FILE" > /dev/null  # warm the page cache
-  ANSWER=$("$PROGRAM" "$FILE" "$POSITION" 2>&1 | tail -n 1)
-  # Without a shell; standard output goes to /dev/null.
-  hyperfine -N --output=null --style none --warmup 2 --runs "$RUNS" --export-json "$DIR/prog.json" \
-    "'$PROGRAM' '$FILE' $POSITION" > /dev/null
-  hyperfine -N --output=null --style none --warmup 2 --runs "$RUNS" --export-json "$DIR/cat.json" \
-    "cat '$FILE'" > /dev/null
-  PROG_MS=$(mean_ms "$DIR/prog.json")
-  CAT_MS=$(mean_ms "$DIR/cat.json")
-  RATIO=$(python3 -c "print('%.2fx' % ($PROG_MS / $CAT_MS))")
-  RSS_PROG=$(peak_kib "$PROGRAM" "$FILE" "$POSITION")
+  # The report line holds the character itself, a line break too: show it from its start.
+  # shellcheck disable=SC2086
+  ANSWER=$("$PROGRAM" "$FILE" "$POSITION" $PROGRAM_ARGS 2>&1 | tr '\r\n' '  ' | sed 's/.*Das Zeichen/Das Zeichen/; s/ *$//')
+  # Rounds that take turns, so that load from elsewhere on the machine falls on both
+  # alike; no shell, standard output to /dev/null.
+  rm -f "$DIR"/run-*.json
+  for ROUND in $(seq "$ROUNDS"); do
+    hyperfine -N --output=null --style none --warmup 1 --runs "$RUNS" --export-json "$DIR/run-prog-$ROUND.json" \
+      "'$PROGRAM' '$FILE' $POSITION $PROGRAM_ARGS" > /dev/null 2>> "$DIR/hyperfine.log"
+    hyperfine -N --output=null --style none --warmup 1 --runs "$RUNS" --export-json "$DIR/run-cat-$ROUND.json" \
+      "cat '$FILE'" > /dev/null 2>> "$DIR/hyperfine.log"
+  done
+  read -r PROG_MS CAT_MS RATIO < <(medians "$DIR"/run-*.json)
+  # shellcheck disable=SC2086
+  RSS_PROG=$(peak_kib "$PROGRAM" "$FILE" "$POSITION" $PROGRAM_ARGS)
   RSS_CAT=$(peak_kib cat "$FILE")
   printf '%-38s %7s ms %7s ms %7s %15s %5s KiB %5s KiB  %s (position %s)\n' "${LABEL[$NAME]}" "$PROG_MS" "$CAT_MS" \
     "$RATIO" "${TARGET[$NAME]}" "$RSS_PROG" "$RSS_CAT" "$ANSWER" "$POSITION"

@@ -8,7 +8,7 @@
 // fastest the processor runs; "block=" sets the size of each read.
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/exceptions.h"
@@ -17,51 +17,12 @@
 #include "platform/text.h"
 #include "platform/text_scan.h"
 
-namespace {
-
-// Files through the C library, unbuffered, so that each read is one system read.
-class TStdioFile : public platform::TFile {
- public:
-  explicit TStdioFile(std::FILE* Stream) : FStream(Stream) { std::setvbuf(FStream, nullptr, _IONBF, 0); }
-  ~TStdioFile() override { std::fclose(FStream); }
-  TStdioFile(const TStdioFile&) = delete;
-  TStdioFile& operator=(const TStdioFile&) = delete;
-
-  int Read(void* Buffer, std::size_t Size, std::size_t& Got) override {
-    Got = std::fread(Buffer, 1, Size, FStream);
-    return Got == 0 && std::ferror(FStream) != 0 ? 5 : 0;
-  }
-
- private:
-  std::FILE* FStream;
-};
-
-// The target's services, except that files are opened here: the driver does not
-// depend on the target's file services being complete.
-class TBenchSystem : public platform::TSystem {
- public:
-  void Beep() override {}
-  std::u16string ProgramFileName() override { return u"lookup_bench"; }
-  std::vector<std::u16string> ProcessArguments() override { return {}; }
-  std::uint32_t SetErrorMode(std::uint32_t Mode) override { return Mode; }
-  char16_t UpperCase(char16_t Unit) override { return Unit; }
-  bool FileExists(const std::u16string&) override { return true; }
-  std::unique_ptr<platform::TFile> OpenFile(const std::u16string& Name, int& ErrorCode) override {
-    std::FILE* Stream = std::fopen(platform::Utf16ToUtf8Lossless(Name).c_str(), "rb");
-    ErrorCode = Stream == nullptr ? 2 : 0;
-    return Stream == nullptr ? nullptr : std::make_unique<TStdioFile>(Stream);
-  }
-};
-
-}  // namespace
-
 int main(int ArgC, char** ArgV) {
   if (ArgC < 3) {
     std::fprintf(stderr, "usage: %s FILE POSITION [kernels=NAME] [block=BYTES]\n", ArgV[0]);
     return 2;
   }
-  TBenchSystem System;
-  platform::SetSystem(&System);
+  platform::InitProcess(ArgC, ArgV);
   platform::TLookupOptions Options;
   for (int i = 3; i < ArgC; ++i) {
     const std::string Argument = ArgV[i];

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/text_scan.h"
 
@@ -10,10 +12,14 @@ namespace platform::scan {
 
 /// Eight bytes as a little-endian word, whatever the processor's byte order.
 inline std::uint64_t LoadLittle64(const std::uint8_t* Data) {
-  std::uint64_t Word = 0;
-  for (int k = 0; k < 8; ++k) Word |= std::uint64_t{Data[k]} << (8 * k);
+  std::uint64_t Word;
+  std::memcpy(&Word, Data, sizeof Word);
+  if constexpr (std::endian::native == std::endian::big) Word = __builtin_bswap64(Word);
   return Word;
 }
+
+/// How many bytes of Marks, a result of EqualBytes, are marked.
+inline int CountMarked(std::uint64_t Marks) { return static_cast<int>(((Marks >> 7) * 0x0101010101010101) >> 56); }
 
 /// 0x80 in every byte of Word that equals Byte, 0 in the others.
 inline std::uint64_t EqualBytes(std::uint64_t Word, std::uint8_t Byte) {
