@@ -1,11 +1,11 @@
-"""Standard output that cannot be written: closed, a full device, a pipe whose
-reader has gone. POSIX only: Wine gives a closed descriptor a file of its own."""
+"""Standard streams that fail and hostile input files and names. POSIX only: Wine
+gives a closed descriptor a file of its own and has no devices to read."""
 
 import os
 import subprocess
 
 import harness
-from harness import EMULATOR, PROGRAM, expect_equal
+from harness import EMULATOR, PROGRAM, banner, expect_equal, run, temp_dir
 
 
 def run_raw(stdout, stdin=subprocess.DEVNULL, pass_fds=()):
@@ -47,6 +47,41 @@ def test_pipe_without_reader_loses_the_output_but_ends_normally():
     # lines fit into the emptied buffer and are lost when output is closed.
     expect_equal(code, 0, "exit code")
     expect_equal(stderr, b"", "stderr")
+
+
+def test_closed_standard_input_is_a_reported_read_error():
+    p = subprocess.run(["sh", "-c", 'exec "$0" <&-', PROGRAM], stdout=subprocess.PIPE,
+                       stderr=subprocess.PIPE, timeout=60)
+    expect_equal(p.returncode, 0, "exit code")
+    expect_equal(p.stdout, banner() + b"Zeichen: \r\nEInOutError: E/A-Fehler 9\r\n", "stdout")
+
+
+def test_endless_devices_end_by_the_text_rules():
+    # /dev/zero's first byte ends its text; random bytes meet a zero soon enough.
+    r = run("/dev/zero", "5", timeout=30)
+    expect_equal(r.stdout, banner() + b"Das Zeichen an Position 5 konnte nicht gefunden werden!\r\n", "stdout")
+    r = run("/dev/urandom", "2147483647", timeout=30)
+    expect_equal(r.code, 0, "exit code for /dev/urandom")
+    if not r.stdout.startswith(banner() + b"Das Zeichen an Position 2.147.483.647 konnte nicht"):
+        raise AssertionError(f"stdout for /dev/urandom: {r.stdout!r}")
+
+
+def test_hostile_file_names():
+    with temp_dir() as d:
+        not_utf8 = os.path.join(d.encode(), b"\xff\xfe.txt")
+        with open(not_utf8, "wb") as f:
+            f.write(b"xyz")
+        with_controls = os.path.join(d, "a\x1b[31mb\n.txt")
+        with open(with_controls, "wb") as f:
+            f.write(b"xyz")
+        for name in (not_utf8, with_controls.encode()):
+            p = subprocess.run(EMULATOR + [PROGRAM.encode(), name, b"2"], stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, timeout=60)
+            expect_equal(p.stdout, banner() + b'Das Zeichen "y" an Position 2 hat den ASCII-Wert 121.\r\n', f"stdout for {name!r}")
+        long_name = "x" * 4096
+        r = run(long_name)
+        expect_equal(r.stdout, banner() + f'Die Indatei "{long_name}" existiert nicht!\r\n'.encode(), "stdout for a long name")
+        expect_equal(r.code, 0, "exit code for a long name")
 
 
 if __name__ == "__main__":
