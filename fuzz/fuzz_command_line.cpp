@@ -1,0 +1,215 @@
+// Command-line text through the splitter, the argument line and the parameter
+// classifier, checking what each promises its caller.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_support.h"
+#include "params/param_class.h"
+#include "params/param_line.h"
+#include "platform/command_line.h"
+#include "platform/system.h"
+#include "tests/support/fake_platform.h"
+
+namespace {
+
+using Texts = std::vector<std::u16string>;
+using fuzz::IsBlank;
+
+constexpr char16_t kSwitch = u'/';
+constexpr char16_t kSeparator = u'|';
+constexpr char16_t kQuote = u'"';
+const TCharSet kSlash{kSwitch};
+
+// The fake's process arguments feed the argument line; its upper-casing is fixed,
+// whatever the machine's locale.
+TFakePlatform& Fake() {
+  static TFakePlatform Platform;
+  return Platform;
+}
+
+struct TLists {
+  Texts Dateien;
+  Texts Parameter;
+  bool operator==(const TLists&) const = default;
+};
+
+TLists Classify(const Texts& Arguments, bool ParameterInGbS) {
+  const TParamClass Params(Arguments, kSlash, ParameterInGbS);
+  TLists Lists;
+  for (std::int32_t i = 1; i <= Params.DateienCount(); ++i) Lists.Dateien.push_back(Params.GetDateien(i));
+  for (std::int32_t i = 1; i <= Params.ParameterCount(); ++i) Lists.Parameter.push_back(Params.GetParameter(i));
+  FUZZ_CHECK(Params.GetDateien(0).empty() && Params.GetDateien(Params.DateienCount() + 1).empty());
+  FUZZ_CHECK(Params.GetParameter(0).empty() && Params.GetParameter(Params.ParameterCount() + 1).empty());
+  return Lists;
+}
+
+// The classification of each argument alone, one after the other.
+TLists ClassifyOneByOne(const Texts& Arguments, bool ParameterInGbS) {
+  TLists All;
+  for (const std::u16string& Argument : Arguments) {
+    TLists One = Classify({Argument}, ParameterInGbS);
+    All.Dateien.insert(All.Dateien.end(), One.Dateien.begin(), One.Dateien.end());
+    All.Parameter.insert(All.Parameter.end(), One.Parameter.begin(), One.Parameter.end());
+  }
+  return All;
+}
+
+std::u16string WithoutBlanks(const std::u16string& Text) {
+  std::u16string Result;
+  std::copy_if(Text.begin(), Text.end(), std::back_inserter(Result),
+               [](char16_t Unit) { return !IsBlank(Unit); });
+  return Result;
+}
+
+void CheckEntries(const TLists& Lists) {
+  for (const std::u16string& Entry : Lists.Dateien) {
+    FUZZ_CHECK(!Entry.empty());
+    FUZZ_CHECK(!IsBlank(Entry.front()) && !IsBlank(Entry.back()));
+    FUZZ_CHECK(Entry.find(kSwitch) == std::u16string::npos);
+  }
+  for (const std::u16string& Entry : Lists.Parameter) {
+    FUZZ_CHECK(!Entry.empty());
+    FUZZ_CHECK(Entry.front() == kSwitch && !IsBlank(Entry.back()));
+    FUZZ_CHECK(Entry.find(kSwitch, 1) == std::u16string::npos);
+  }
+}
+
+// One argument gives at most one file argument, before its switches, and loses
+// nothing but blanks.
+void CheckOneArgument(const std::u16string& Argument) {
+  const TLists Lists = Classify({Argument}, false);
+  CheckEntries(Lists);
+  FUZZ_CHECK(Lists.Dateien.size() <= 1);
+  std::u16string Kept;
+  for (const std::u16string& Entry : Lists.Dateien) Kept += Entry;
+  for (const std::u16string& Entry : Lists.Parameter) Kept += Entry;
+  FUZZ_CHECK(WithoutBlanks(Kept) == WithoutBlanks(Argument));
+}
+
+void CheckClassifier(const Texts& Arguments) {
+  for (const std::u16string& Argument : Arguments) CheckOneArgument(Argument);
+  // An empty list would stand for the process arguments.
+  if (Arguments.empty()) return;
+
+  const TLists Plain = Classify(Arguments, false);
+  CheckEntries(Plain);
+  FUZZ_CHECK(Plain == ClassifyOneByOne(Arguments, false));
+
+  // Every switch character starts a switch of its own.
+  std::size_t Switches = 0;
+  for (const std::u16string& Argument : Arguments) {
+    Switches += static_cast<std::size_t>(std::count(Argument.begin(), Argument.end(), kSwitch));
+  }
+  FUZZ_CHECK(Plain.Parameter.size() == Switches);
+
+  // Upper-casing changes the unit after the switch character and nothing else.
+  const TLists Upper = Classify(Arguments, true);
+  CheckEntries(Upper);
+  FUZZ_CHECK(Upper.Dateien == Plain.Dateien);
+  FUZZ_CHECK(Upper.Parameter.size() == Plain.Parameter.size());
+  for (std::size_t i = 0; i < Plain.Parameter.size(); ++i) {
+    std::u16string Expected = Plain.Parameter[i];
+    if (Expected.size() >= 2) Expected[1] = platform::System().UpperCase(Expected[1]);
+    FUZZ_CHECK(Upper.Parameter[i] == Expected);
+  }
+}
+
+// The process arguments through the argument line: the trimmed, non-blank
+// arguments, each cut at every separator, empty pieces dropped.
+void CheckArgumentLine(const Texts& Arguments) {
+  Fake().System.Arguments = Arguments;
+  const std::u16string Line = GetParamLine(u"");
+  // Separators between arguments never stand first or side by side.
+  const auto HoldsSeparator = [](const std::u16string& Argument) {
+    return Argument.find(kSeparator) != std::u16string::npos;
+  };
+  if (std::none_of(Arguments.begin(), Arguments.end(), HoldsSeparator)) {
+    FUZZ_CHECK(Line.empty() || Line.front() != kSeparator);
+    FUZZ_CHECK(Line.find(u"||") == std::u16string::npos);
+  }
+
+  Texts Expected;
+  for (const std::u16string& Argument : Arguments) {
+    std::size_t First = 0;
+    std::size_t Last = Argument.size();
+    while (First < Last && IsBlank(Argument[First])) ++First;
+    while (Last > First && IsBlank(Argument[Last - 1])) --Last;
+    std::u16string Piece;
+    for (std::size_t i = First; i <= Last; ++i) {
+      if (i == Last || Argument[i] == kSeparator) {
+        if (!Piece.empty()) Expected.push_back(Piece);
+        Piece.clear();
+      } else {
+        Piece += Argument[i];
+      }
+    }
+  }
+
+  const Texts Fields = SplitParamLine(u"");
+  FUZZ_CHECK(Fields == Expected);
+  for (const std::u16string& Field : Fields) {
+    FUZZ_CHECK(!Field.empty() && Field.find(kSeparator) == std::u16string::npos);
+  }
+  if (!Line.empty()) FUZZ_CHECK(SplitParamLine(Line) == Fields);
+
+  // The classifier's default list is these fields.
+  FUZZ_CHECK(Classify({}, true) == ClassifyOneByOne(Fields, true));
+}
+
+void CheckSplit(const std::u16string& CommandLine, const Texts& Arguments) {
+  for (const std::u16string& Argument : Arguments) {
+    FUZZ_CHECK(!Argument.empty());
+    FUZZ_CHECK(Argument.find(kQuote) == std::u16string::npos);
+    FUZZ_CHECK(Argument.find(u'\0') == std::u16string::npos);
+  }
+
+  // The arguments' units stand in the command line in this order.
+  std::size_t Pos = 0;
+  for (const std::u16string& Argument : Arguments) {
+    for (const char16_t Unit : Argument) {
+      Pos = CommandLine.find(Unit, Pos);
+      FUZZ_CHECK(Pos != std::u16string::npos);
+      ++Pos;
+    }
+  }
+
+  // Quoted again, each argument comes back unchanged.
+  std::u16string Quoted = u"p";
+  for (const std::u16string& Argument : Arguments) Quoted += u" \"" + Argument + u"\"";
+  FUZZ_CHECK(platform::SplitCommandLine(Quoted) == Arguments);
+}
+
+// Lines of the raw text as arguments: every unit, quotes and U+0000 included,
+// and empty arguments.
+Texts RawArguments(const std::u16string& Text) {
+  Texts Arguments(1);
+  for (const char16_t Unit : Text) {
+    if (Unit == u'\n') {
+      Arguments.emplace_back();
+    } else {
+      Arguments.back() += Unit;
+    }
+  }
+  return Arguments;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
+  const std::u16string Text = fuzz::Utf16FromBytes(Data, Size);
+
+  const Texts Arguments = platform::SplitCommandLine(Text);
+  CheckSplit(Text, Arguments);
+  CheckClassifier(Arguments);
+  CheckArgumentLine(Arguments);
+
+  const Texts Raw = RawArguments(Text);
+  CheckClassifier(Raw);
+  CheckArgumentLine(Raw);
+  return 0;
+}
