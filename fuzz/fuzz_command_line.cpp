@@ -201,6 +201,7 @@ Texts RawArguments(const std::u16string& Text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
+  Fake();  // installed before the first upper-casing
   const std::u16string Text = fuzz::Utf16FromBytes(Data, Size);
 
   const Texts Arguments = platform::SplitCommandLine(Text);
