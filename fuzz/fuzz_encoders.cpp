@@ -98,12 +98,18 @@ void CheckCp1252(std::u16string_view Text) {
     return ByteOf;
   }();
 
+  // A unit the code page lacks becomes "?", except a C1 control, which keeps its
+  // byte value.
   const std::string Encoded = platform::Utf16ToCp1252(Text);
   FUZZ_CHECK(Encoded.size() == Text.size());
   for (std::size_t i = 0; i < Text.size(); ++i) {
+    const char16_t Unit = Text[i];
     const int Byte = static_cast<std::uint8_t>(Encoded[i]);
-    const int Expected = kByteOf[Text[i]];
-    FUZZ_CHECK(Byte == (Expected >= 0 ? Expected : '?'));
+    if (kByteOf[Unit] >= 0) {
+      FUZZ_CHECK(Byte == kByteOf[Unit]);
+    } else {
+      FUZZ_CHECK(Byte == (Unit >= 0x80 && Unit <= 0x9F ? Unit : '?'));
+    }
   }
 }
 
