@@ -1,5 +1,5 @@
 // Command-line text through the splitter, the argument line and the parameter
-// classifier, checking what each promises its caller.
+// classifier (with and without a whole-file test), checking what each promises.
 
 #include <algorithm>
 #include <cstddef>
@@ -38,8 +38,10 @@ struct TLists {
   bool operator==(const TLists&) const = default;
 };
 
-TLists Classify(const Texts& Arguments, bool ParameterInGbS) {
-  const TParamClass Params(Arguments, kSlash, ParameterInGbS);
+using TWholeFileTest = TParamClass::TWholeFileTest;
+
+TLists Classify(const Texts& Arguments, bool ParameterInGbS, const TWholeFileTest& IsWholeFile = {}) {
+  const TParamClass Params(Arguments, kSlash, ParameterInGbS, IsWholeFile);
   TLists Lists;
   for (std::int32_t i = 1; i <= Params.DateienCount(); ++i) Lists.Dateien.push_back(Params.GetDateien(i));
   for (std::int32_t i = 1; i <= Params.ParameterCount(); ++i) Lists.Parameter.push_back(Params.GetParameter(i));
@@ -49,14 +51,30 @@ TLists Classify(const Texts& Arguments, bool ParameterInGbS) {
 }
 
 // The classification of each argument alone, one after the other.
-TLists ClassifyOneByOne(const Texts& Arguments, bool ParameterInGbS) {
+TLists ClassifyOneByOne(const Texts& Arguments, bool ParameterInGbS,
+                        const TWholeFileTest& IsWholeFile = {}) {
   TLists All;
   for (const std::u16string& Argument : Arguments) {
-    TLists One = Classify({Argument}, ParameterInGbS);
+    TLists One = Classify({Argument}, ParameterInGbS, IsWholeFile);
     All.Dateien.insert(All.Dateien.end(), One.Dateien.begin(), One.Dateien.end());
     All.Parameter.insert(All.Parameter.end(), One.Parameter.begin(), One.Parameter.end());
   }
   return All;
+}
+
+std::u16string Trimmed(const std::u16string& Text) {
+  std::size_t First = 0;
+  std::size_t Last = Text.size();
+  while (First < Last && IsBlank(Text[First])) ++First;
+  while (Last > First && IsBlank(Text[Last - 1])) --Last;
+  return Text.substr(First, Last - First);
+}
+
+// Stands for the platform's test whether an argument names a file as a whole:
+// here any argument that ends in "t", as "/daten/brief.txt" does.
+bool EndsInT(const std::u16string& Argument) {
+  FUZZ_CHECK(!Argument.empty() && Trimmed(Argument) == Argument);
+  return Argument.back() == u't';
 }
 
 std::u16string WithoutBlanks(const std::u16string& Text) {
@@ -117,6 +135,16 @@ void CheckClassifier(const Texts& Arguments) {
     if (Expected.size() >= 2) Expected[1] = platform::System().UpperCase(Expected[1]);
     FUZZ_CHECK(Upper.Parameter[i] == Expected);
   }
+
+  // An argument that names a file as a whole is filed trimmed, as it stands;
+  // every other is classified as usual.
+  FUZZ_CHECK(Classify(Arguments, true, EndsInT) == ClassifyOneByOne(Arguments, true, EndsInT));
+  for (const std::u16string& Argument : Arguments) {
+    const std::u16string Whole = Trimmed(Argument);
+    const TLists Expected =
+        !Whole.empty() && EndsInT(Whole) ? TLists{{Whole}, {}} : Classify({Argument}, true);
+    FUZZ_CHECK(Classify({Argument}, true, EndsInT) == Expected);
+  }
 }
 
 // The process arguments through the argument line: the trimmed, non-blank
@@ -135,17 +163,14 @@ void CheckArgumentLine(const Texts& Arguments) {
 
   Texts Expected;
   for (const std::u16string& Argument : Arguments) {
-    std::size_t First = 0;
-    std::size_t Last = Argument.size();
-    while (First < Last && IsBlank(Argument[First])) ++First;
-    while (Last > First && IsBlank(Argument[Last - 1])) --Last;
+    const std::u16string Whole = Trimmed(Argument);
     std::u16string Piece;
-    for (std::size_t i = First; i <= Last; ++i) {
-      if (i == Last || Argument[i] == kSeparator) {
+    for (std::size_t i = 0; i <= Whole.size(); ++i) {
+      if (i == Whole.size() || Whole[i] == kSeparator) {
         if (!Piece.empty()) Expected.push_back(Piece);
         Piece.clear();
       } else {
-        Piece += Argument[i];
+        Piece += Whole[i];
       }
     }
   }
@@ -159,6 +184,7 @@ void CheckArgumentLine(const Texts& Arguments) {
 
   // The classifier's default list is these fields.
   FUZZ_CHECK(Classify({}, true) == ClassifyOneByOne(Fields, true));
+  FUZZ_CHECK(Classify({}, true, EndsInT) == ClassifyOneByOne(Fields, true, EndsInT));
 }
 
 void CheckSplit(const std::u16string& CommandLine, const Texts& Arguments) {
