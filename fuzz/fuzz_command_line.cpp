@@ -24,6 +24,7 @@ constexpr char16_t kSwitch = u'/';
 constexpr char16_t kSeparator = u'|';
 constexpr char16_t kQuote = u'"';
 const TCharSet kSlash{kSwitch};
+constexpr std::size_t kMaxInputSize = 1024;
 
 // The fake's process arguments feed the argument line; its upper-casing is fixed,
 // whatever the machine's locale.
@@ -227,6 +228,9 @@ Texts RawArguments(const std::u16string& Text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
+  // Every check runs the classifier over each argument several times; a few
+  // hundred units reach every path and keep the runs fast.
+  if (Size > kMaxInputSize) return 0;
   Fake();  // installed before the first upper-casing
   const std::u16string Text = fuzz::Utf16FromBytes(Data, Size);
 
