@@ -13,6 +13,8 @@
 #include <bit>
 #include <cstring>
 
+#include "platform/text_scan_bytes.h"
+
 namespace platform {
 namespace {
 
@@ -123,55 +125,10 @@ std::uint64_t Sum(std::uint64_t Units, std::int64_t Extra) {
   return Result;
 }
 
-// UTF-8 validation by nibble lookups, as in the AVX2 kernels: each pair of
-// neighbouring bytes is looked up by the first byte's high and low nibble and the
-// second byte's high nibble, a bit set in all three naming an error; third and fourth
-// bytes of a sequence are checked on their own.
-constexpr std::uint8_t kTooShort = 1 << 0;
-constexpr std::uint8_t kTooLong = 1 << 1;
-constexpr std::uint8_t kOverlong3 = 1 << 2;
-constexpr std::uint8_t kTooLarge = 1 << 3;
-constexpr std::uint8_t kSurrogate = 1 << 4;
-constexpr std::uint8_t kOverlong2 = 1 << 5;
-constexpr std::uint8_t kTooLarge1000 = 1 << 6;
-constexpr std::uint8_t kOverlong4 = 1 << 6;
-constexpr std::uint8_t kTwoConts = 1 << 7;
-constexpr std::uint8_t kCarry = kTooShort | kTooLong | kTwoConts;
-
-constexpr std::uint8_t kFirstHigh[16] = {
-    kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong,
-    kTwoConts, kTwoConts, kTwoConts, kTwoConts,
-    kTooShort | kOverlong2,
-    kTooShort,
-    kTooShort | kOverlong3 | kSurrogate,
-    kTooShort | kTooLarge | kTooLarge1000 | kOverlong4,
-};
-constexpr std::uint8_t kFirstLow[16] = {
-    kCarry | kOverlong3 | kOverlong2 | kOverlong4,
-    kCarry | kOverlong2,
-    kCarry,
-    kCarry,
-    kCarry | kTooLarge,
-    kCarry | kTooLarge | kTooLarge1000,
-    kCarry | kTooLarge | kTooLarge1000,
-    kCarry | kTooLarge | kTooLarge1000,
-    kCarry | kTooLarge | kTooLarge1000,
-    kCarry | kTooLarge | kTooLarge1000,
-    kCarry | kTooLarge | kTooLarge1000,
-    kCarry | kTooLarge | kTooLarge1000,
-    kCarry | kTooLarge | kTooLarge1000,
-    kCarry | kTooLarge | kTooLarge1000 | kSurrogate,
-    kCarry | kTooLarge | kTooLarge1000,
-    kCarry | kTooLarge | kTooLarge1000,
-};
-constexpr std::uint8_t kSecondHigh[16] = {
-    kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
-    kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge1000 | kOverlong4,
-    kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge,
-    kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge,
-    kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge,
-    kTooShort, kTooShort, kTooShort, kTooShort,
-};
+// UTF-8 validation by the nibble tables that the AVX2 kernels use too.
+using scan::kFirstHigh;
+using scan::kFirstLow;
+using scan::kSecondHigh;
 
 struct TUtf8Check {
   __m512i Error;

@@ -54,4 +54,55 @@ inline std::size_t WellFormedLength(const std::uint8_t* Data, std::size_t Size) 
   return Length;
 }
 
+// UTF-8 validation by nibble lookups, for the vector kernels: each pair of
+// neighbouring bytes is looked up by the first byte's high and low nibble and the
+// second byte's high nibble; a bit set in all three names an error. Only the third
+// and fourth byte of a sequence are continuation bytes after a continuation byte;
+// that is checked on its own.
+inline constexpr std::uint8_t kTooShort = 1 << 0;     // lead or ASCII followed by a lead or ASCII
+inline constexpr std::uint8_t kTooLong = 1 << 1;      // ASCII followed by a continuation
+inline constexpr std::uint8_t kOverlong3 = 1 << 2;    // E0 80..9F
+inline constexpr std::uint8_t kTooLarge = 1 << 3;     // F4 90..BF, F5..FF 90..BF
+inline constexpr std::uint8_t kSurrogate = 1 << 4;    // ED A0..BF
+inline constexpr std::uint8_t kOverlong2 = 1 << 5;    // C0..C1 continuation
+inline constexpr std::uint8_t kTooLarge1000 = 1 << 6; // F5..FF 80..8F
+inline constexpr std::uint8_t kOverlong4 = 1 << 6;    // F0 80..8F
+inline constexpr std::uint8_t kTwoConts = 1 << 7;     // continuation followed by continuation
+inline constexpr std::uint8_t kCarry = kTooShort | kTooLong | kTwoConts;
+
+inline constexpr std::uint8_t kFirstHigh[16] = {
+    kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong,
+    kTwoConts, kTwoConts, kTwoConts, kTwoConts,
+    kTooShort | kOverlong2,
+    kTooShort,
+    kTooShort | kOverlong3 | kSurrogate,
+    kTooShort | kTooLarge | kTooLarge1000 | kOverlong4,
+};
+inline constexpr std::uint8_t kFirstLow[16] = {
+    kCarry | kOverlong3 | kOverlong2 | kOverlong4,
+    kCarry | kOverlong2,
+    kCarry,
+    kCarry,
+    kCarry | kTooLarge,
+    kCarry | kTooLarge | kTooLarge1000,
+    kCarry | kTooLarge | kTooLarge1000,
+    kCarry | kTooLarge | kTooLarge1000,
+    kCarry | kTooLarge | kTooLarge1000,
+    kCarry | kTooLarge | kTooLarge1000,
+    kCarry | kTooLarge | kTooLarge1000,
+    kCarry | kTooLarge | kTooLarge1000,
+    kCarry | kTooLarge | kTooLarge1000,
+    kCarry | kTooLarge | kTooLarge1000 | kSurrogate,
+    kCarry | kTooLarge | kTooLarge1000,
+    kCarry | kTooLarge | kTooLarge1000,
+};
+inline constexpr std::uint8_t kSecondHigh[16] = {
+    kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
+    kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge1000 | kOverlong4,
+    kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge,
+    kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge,
+    kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge,
+    kTooShort, kTooShort, kTooShort, kTooShort,
+};
+
 }  // namespace platform::scan
