@@ -71,7 +71,7 @@ std::string ToUtf8(std::u16string_view Text, bool KeepEscapedBytes) {
 
 }  // namespace
 
-std::u16string TFormatArg::Render(char16_t Placeholder) const {
+std::u16string TFormatArg::Render() const {
   switch (FKind) {
     case Kind::Text:
       return std::u16string(FText);
@@ -80,7 +80,6 @@ std::u16string TFormatArg::Render(char16_t Placeholder) const {
     case Kind::Int:
       break;
   }
-  (void)Placeholder;
   return IntToStr(FInt);
 }
 
@@ -97,7 +96,7 @@ std::u16string Format(std::u16string_view Pattern, std::initializer_list<TFormat
         continue;
       }
       if ((Spec == u's' || Spec == u'd') && Next != Args.end()) {
-        Out += (Next++)->Render(Spec);
+        Out += (Next++)->Render();
         ++i;
         continue;
       }

@@ -20,7 +20,7 @@ class TFormatArg {
   TFormatArg(int Number) : FKind(Kind::Int), FInt(Number) {}
 
   /// The text that the argument puts in place of its placeholder.
-  std::u16string Render(char16_t Placeholder) const;
+  std::u16string Render() const;
 
  private:
   enum class Kind { Text, Char, Int };
