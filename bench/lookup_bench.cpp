@@ -11,11 +11,11 @@
 #include <optional>
 #include <string>
 
-#include "platform/exceptions.h"
-#include "platform/file_text.h"
+#include "filetext/file_text.h"
+#include "filetext/text_scan.h"
 #include "platform/system.h"
-#include "platform/text.h"
-#include "platform/text_scan.h"
+#include "runtime/exceptions.h"
+#include "text/utf8.h"
 
 int main(int ArgC, char** ArgV) {
   if (ArgC < 3) {
@@ -23,11 +23,11 @@ int main(int ArgC, char** ArgV) {
     return 2;
   }
   platform::InitProcess(ArgC, ArgV);
-  platform::TLookupOptions Options;
+  filetext::TLookupOptions Options;
   for (int i = 3; i < ArgC; ++i) {
     const std::string Argument = ArgV[i];
     if (Argument.rfind("kernels=", 0) == 0) {
-      for (const platform::TScanKernels* Kernels : platform::AvailableScanKernels()) {
+      for (const filetext::TScanKernels* Kernels : filetext::AvailableScanKernels()) {
         if (Argument.substr(8) == Kernels->Name) Options.Kernels = Kernels;
       }
       if (Options.Kernels == nullptr) {
@@ -39,15 +39,15 @@ int main(int ArgC, char** ArgV) {
   }
   try {
     const std::optional<char16_t> Unit =
-        platform::LookupFileText(platform::Utf8ToUtf16Lossless(ArgV[1]), std::strtoll(ArgV[2], nullptr, 10), Options);
+        filetext::LookupFileText(text::Utf8ToUtf16Lossless(ArgV[1]), std::strtoll(ArgV[2], nullptr, 10), Options);
     if (Unit) {
       std::printf("%u\n", static_cast<unsigned>(*Unit));
     } else {
       std::printf("-\n");
     }
   } catch (const Exception& Failure) {
-    std::printf("%s: %s\n", platform::Utf16ToUtf8(Failure.ClassName()).c_str(),
-                platform::Utf16ToUtf8(Failure.Message()).c_str());
+    std::printf("%s: %s\n", text::Utf16ToUtf8(Failure.ClassName()).c_str(),
+                text::Utf16ToUtf8(Failure.Message()).c_str());
     return 1;
   }
   return 0;

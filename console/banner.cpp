@@ -2,9 +2,9 @@
 
 #include "console/console.h"
 #include "platform/system.h"
-#include "platform/text.h"
+#include "text/text.h"
 
-using platform::Format;
+using text::Format;
 
 namespace {
 constexpr std::u16string_view kBuildTag = u"K7.1";

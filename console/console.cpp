@@ -3,8 +3,8 @@
 #include <string>
 
 #include "platform/console_device.h"
-#include "platform/exceptions.h"
-#include "platform/output_channel.h"
+#include "runtime/exceptions.h"
+#include "runtime/output_channel.h"
 
 using platform::ConsoleDevice;
 using platform::TStdHandle;
@@ -45,7 +45,7 @@ char16_t ReadKeyChar() {
 }
 
 void WriteText(std::u16string_view Text) {
-  auto& Channel = platform::StdOut();
+  auto& Channel = runtime::StdOut();
   Channel.Write(Text);
   Channel.Flush();
   if (const int Code = Channel.TakeError(); Code != 0) throw EInOutError(Code);

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/banner.h"
-#include "platform/exceptions.h"
+#include "runtime/exceptions.h"
 #include "tests/support/fake_platform.h"
 
 using platform::kKeyEvent;

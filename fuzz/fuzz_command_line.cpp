@@ -11,9 +11,9 @@
 #include "fuzz/fuzz_support.h"
 #include "params/param_class.h"
 #include "params/param_line.h"
-#include "platform/command_line.h"
 #include "platform/system.h"
 #include "tests/support/fake_platform.h"
+#include "text/command_line.h"
 
 namespace {
 
@@ -208,7 +208,7 @@ void CheckSplit(const std::u16string& CommandLine, const Texts& Arguments) {
   // Quoted again, each argument comes back unchanged.
   std::u16string Quoted = u"p";
   for (const std::u16string& Argument : Arguments) Quoted += u" \"" + Argument + u"\"";
-  FUZZ_CHECK(platform::SplitCommandLine(Quoted) == Arguments);
+  FUZZ_CHECK(text::SplitCommandLine(Quoted) == Arguments);
 }
 
 // Lines of the raw text as arguments: every unit, quotes and U+0000 included,
@@ -234,7 +234,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   Fake();  // installed before the first upper-casing
   const std::u16string Text = fuzz::Utf16FromBytes(Data, Size);
 
-  const Texts Arguments = platform::SplitCommandLine(Text);
+  const Texts Arguments = text::SplitCommandLine(Text);
   CheckSplit(Text, Arguments);
   CheckClassifier(Arguments);
   CheckArgumentLine(Arguments);

@@ -10,7 +10,8 @@
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/text.h"
+#include "text/text.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ void CheckCp1252(std::u16string_view Text) {
     std::array<int, 0x10000> ByteOf;
     ByteOf.fill(-1);
     for (int Byte = 0; Byte <= 0xFF; ++Byte) {
-      const char16_t Unit = platform::Cp1252ToUnicode(static_cast<std::uint8_t>(Byte));
+      const char16_t Unit = text::Cp1252ToUnicode(static_cast<std::uint8_t>(Byte));
       FUZZ_CHECK(ByteOf[Unit] < 0);
       ByteOf[Unit] = Byte;
     }
@@ -100,7 +101,7 @@ void CheckCp1252(std::u16string_view Text) {
 
   // A unit the code page lacks becomes "?", except a C1 control, which keeps its
   // byte value.
-  const std::string Encoded = platform::Utf16ToCp1252(Text);
+  const std::string Encoded = text::Utf16ToCp1252(Text);
   FUZZ_CHECK(Encoded.size() == Text.size());
   for (std::size_t i = 0; i < Text.size(); ++i) {
     const char16_t Unit = Text[i];
@@ -114,24 +115,24 @@ void CheckCp1252(std::u16string_view Text) {
 }
 
 void CheckUtf8(std::u16string_view Text) {
-  const std::string Encoded = platform::Utf16ToUtf8(Text);
+  const std::string Encoded = text::Utf16ToUtf8(Text);
   const std::optional<std::u16string> Decoded = DecodeUtf8(Encoded);
   FUZZ_CHECK(Decoded.has_value());
   FUZZ_CHECK(*Decoded == ReplaceLoneSurrogates(Text, false));
 
   // The lossless form differs only for lone surrogates, and of those it keeps only
   // the escaped bytes.
-  const std::string Lossless = platform::Utf16ToUtf8Lossless(Text);
+  const std::string Lossless = text::Utf16ToUtf8Lossless(Text);
   if (!HasLoneSurrogate(Text)) {
     FUZZ_CHECK(Lossless == Encoded);
-    FUZZ_CHECK(platform::Utf8ToUtf16Lossless(Lossless) == Text);
+    FUZZ_CHECK(text::Utf8ToUtf16Lossless(Lossless) == Text);
   }
-  FUZZ_CHECK(platform::Utf16ToUtf8Lossless(ReplaceLoneSurrogates(Text, true)) == Lossless);
+  FUZZ_CHECK(text::Utf16ToUtf8Lossless(ReplaceLoneSurrogates(Text, true)) == Lossless);
 }
 
 void CheckLosslessBytes(std::string_view Bytes) {
-  const std::u16string Text = platform::Utf8ToUtf16Lossless(Bytes);
-  FUZZ_CHECK(platform::Utf16ToUtf8Lossless(Text) == Bytes);
+  const std::u16string Text = text::Utf8ToUtf16Lossless(Bytes);
+  FUZZ_CHECK(text::Utf16ToUtf8Lossless(Text) == Bytes);
 
   // Lone surrogates in the text are escaped bytes and nothing else; well-formed
   // input has none.
@@ -146,7 +147,7 @@ void CheckLosslessBytes(std::string_view Bytes) {
 
 void CheckControlGlyphs(std::u16string_view Text) {
   for (const char16_t Unit : Text) {
-    const char16_t Glyph = platform::ControlGlyph(Unit);
+    const char16_t Glyph = text::ControlGlyph(Unit);
     FUZZ_CHECK(!IsControl(Glyph));
     if (!IsControl(Unit)) FUZZ_CHECK(Glyph == Unit);
   }

@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "filetext/text_lookup.h"
+#include "filetext/text_scan.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/ansi_decoder.h"
-#include "platform/exceptions.h"
-#include "platform/text_lookup.h"
-#include "platform/text_scan.h"
+#include "runtime/exceptions.h"
 #include "tests/support/reference_text.h"
 
 namespace {
@@ -25,10 +25,10 @@ struct TOutcome {
 };
 
 TOutcome Lookup(std::string_view File, std::int64_t Position, std::size_t BlockSize,
-                const platform::TScanKernels& Kernels) {
+                const filetext::TScanKernels& Kernels) {
   TOutcome Outcome;
   const auto Ansi = platform::NewAnsiDecoder();
-  platform::TTextLookup Engine(Position, *Ansi, Kernels);
+  filetext::TTextLookup Engine(Position, *Ansi, Kernels);
   try {
     const auto* Bytes = reinterpret_cast<const std::uint8_t*>(File.data());
     for (std::size_t Done = 0; Done < File.size();) {
@@ -63,8 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   }
 
   const std::size_t BlockSize = std::size_t{1} + Data[2] % 67;
-  const std::vector<const platform::TScanKernels*> Kernels = platform::AvailableScanKernels();
-  const platform::TScanKernels& Chosen = *Kernels[Data[3] % Kernels.size()];
+  const std::vector<const filetext::TScanKernels*> Kernels = filetext::AvailableScanKernels();
+  const filetext::TScanKernels& Chosen = *Kernels[Data[3] % Kernels.size()];
   FUZZ_CHECK(Lookup(File, Position, BlockSize, Chosen) == Expected);
   FUZZ_CHECK(Lookup(File, Position, File.size() + 1, Chosen) == Expected);
   return 0;

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/str_to_int.h"
+#include "text/str_to_int.h"
 
 namespace {
 
@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   // Two defaults, so that a value equal to one of them still shows whether the
   // text was read.
   for (const std::int32_t Default : {1, std::numeric_limits<std::int32_t>::min()}) {
-    FUZZ_CHECK(platform::StrToIntDef(Text, Default) == Value.value_or(Default));
+    FUZZ_CHECK(text::StrToIntDef(Text, Default) == Value.value_or(Default));
   }
   return 0;
 }

@@ -4,7 +4,7 @@
 
 #include "params/param_line.h"
 #include "platform/system.h"
-#include "platform/text.h"
+#include "text/text.h"
 
 TCharSet::TCharSet(std::initializer_list<char16_t> Chars) {
   for (const char16_t Unit : Chars) {
@@ -50,7 +50,7 @@ void TParamClass::ClassifyParameters(const std::vector<std::u16string>& Paramete
   bool IsSwitch = false;
 
   const auto AddToken = [&]() {
-    std::u16string Trimmed = platform::Trim(Token);
+    std::u16string Trimmed = text::Trim(Token);
     Token.clear();
     if (Trimmed.empty()) return;
     if (IsSwitch) {
@@ -69,7 +69,7 @@ void TParamClass::ClassifyParameters(const std::vector<std::u16string>& Paramete
     // character of an argument belongs to switches.
     IsSwitch = false;
     if (IsWholeFile) {
-      if (std::u16string Whole = platform::Trim(Argument); !Whole.empty() && IsWholeFile(Whole)) {
+      if (std::u16string Whole = text::Trim(Argument); !Whole.empty() && IsWholeFile(Whole)) {
         FDateien.push_back(std::move(Whole));
         continue;
       }

@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "platform/system.h"
-#include "platform/text.h"
+#include "text/text.h"
 
 namespace {
 constexpr char16_t kSeparator = u'|';
@@ -16,7 +16,7 @@ std::u16string GetParamLine(const std::u16string& Line) {
   const std::size_t Count = Arguments.size();
   std::u16string Result;
   for (std::size_t i = 0; i < Count; ++i) {
-    const std::u16string Argument = platform::Trim(Arguments[i]);
+    const std::u16string Argument = text::Trim(Arguments[i]);
     if (Argument.empty()) continue;
     Result += Argument;
     // Blank arguments after the last real one leave this separator at the end; the

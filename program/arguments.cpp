@@ -4,13 +4,13 @@
 
 #include "console/console.h"
 #include "params/param_class.h"
-#include "platform/str_to_int.h"
 #include "platform/system.h"
-#include "platform/text.h"
 #include "program/query.h"
 #include "program/run_state.h"
+#include "text/str_to_int.h"
+#include "text/text.h"
 
-using platform::Format;
+using text::Format;
 
 void ShowHelp(bool WithBeep) {
   if (WithBeep) platform::System().Beep();
@@ -61,7 +61,7 @@ bool EvaluateParameters() {
     }
   }
 
-  Position = Params.DateienCount() >= 2 ? platform::StrToIntDef(Params.GetDateien(2), 1) : 1;
+  Position = Params.DateienCount() >= 2 ? text::StrToIntDef(Params.GetDateien(2), 1) : 1;
   if (Position < 1) Position = 1;
   return true;
 }

@@ -6,12 +6,12 @@
 
 #include "console/banner.h"
 #include "console/console.h"
-#include "platform/exceptions.h"
-#include "platform/runtime.h"
 #include "platform/system.h"
 #include "program/arguments.h"
 #include "program/file_lookup.h"
 #include "program/run_state.h"
+#include "runtime/exceptions.h"
+#include "runtime/process.h"
 
 std::u16string Indatei;
 std::int32_t Position = 0;
@@ -42,7 +42,7 @@ void MainSequence() {
   try {
     try {
       SavedErrorMode = platform::System().SetErrorMode(platform::kSemFailCriticalErrors);
-      platform::AddExitProc(RestoreErrorMode);
+      runtime::AddExitProc(RestoreErrorMode);
       StartUp();
       if (EvaluateParameters()) ProcessCharacter();
     } catch (const std::bad_alloc&) {
@@ -54,5 +54,5 @@ void MainSequence() {
 }
 
 int RunProgram(int ArgC, char** ArgV) {
-  return platform::RunMain(ArgC, ArgV, KonsoleStartUp, MainSequence);
+  return runtime::RunMain(ArgC, ArgV, KonsoleStartUp, MainSequence);
 }

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "console/console.h"
-#include "platform/runtime.h"
-#include "platform/text.h"
 #include "program/run_state.h"
+#include "runtime/process.h"
 #include "tests/support/fake_platform.h"
+#include "text/utf8.h"
 
 namespace {
 const std::u16string kBanner =
@@ -19,7 +19,7 @@ const std::u16string kBanner =
 int RunWithFakes() {
   static char Name[] = "zeichenwert";
   static char* ArgV[] = {Name, nullptr};
-  return platform::RunMain(1, ArgV, KonsoleStartUp, MainSequence);
+  return runtime::RunMain(1, ArgV, KonsoleStartUp, MainSequence);
 }
 }  // namespace
 
@@ -83,7 +83,7 @@ TEST_F(DriverTest, FailureInsideTheHandlerEscapesWithExitCode1) {
   Fake.Console.Kind = platform::TOutputKind::Unknown;
   EXPECT_EQ(RunWithFakes(), 1);
   const std::u16string Report = Fake.Console.ErrorText;
-  EXPECT_EQ(Report.rfind(u"Exception EInOutError in Modul zeichenwert.exe bei ", 0), 0u) << platform::Utf16ToUtf8(Report);
+  EXPECT_EQ(Report.rfind(u"Exception EInOutError in Modul zeichenwert.exe bei ", 0), 0u) << text::Utf16ToUtf8(Report);
   EXPECT_NE(Report.find(u".\r\nE/A-Fehler 105.\r\n\r\n"), std::u16string::npos);
   EXPECT_EQ(Fake.Console.Output, "");
   // The exit procedure still runs.

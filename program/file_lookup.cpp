@@ -3,20 +3,20 @@
 #include <optional>
 
 #include "console/console.h"
-#include "platform/file_text.h"
+#include "filetext/file_text.h"
 #include "platform/system.h"
-#include "platform/text.h"
-#include "program/query.h"
+#include "program/report.h"
 #include "program/run_state.h"
+#include "text/text.h"
 
-using platform::Format;
+using text::Format;
 
 void ProcessCharacter() {
   try {
     if (!Indatei.empty()) {
       // The file's text is streamed, never built: the lookup reads no further than
       // the answer needs and holds no more than one block of it.
-      const std::optional<char16_t> Unit = platform::LookupFileText(Indatei, Position);
+      const std::optional<char16_t> Unit = filetext::LookupFileText(Indatei, Position);
       if (!Unit) {
         platform::System().Beep();
         WriteLine(Format(u"Das Zeichen an Position %s konnte nicht gefunden werden!",

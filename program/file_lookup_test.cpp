@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/output_channel.h"
 #include "program/run_state.h"
+#include "runtime/output_channel.h"
 #include "tests/support/fake_platform.h"
 
 class FileLookupTest : public ::testing::Test {
@@ -19,7 +19,7 @@ class FileLookupTest : public ::testing::Test {
     Position = AtPosition;
     Fake.Console.Output.clear();
     ProcessCharacter();
-    platform::StdOut().Close();
+    runtime::StdOut().Close();
     return Fake.Console.Output;
   }
   TFakePlatform Fake;

@@ -2,7 +2,7 @@
 // Windows system uses, so every byte decodes.
 #include "platform/ansi_decoder.h"
 
-#include "platform/text.h"
+#include "text/text.h"
 
 namespace platform {
 namespace {
@@ -21,7 +21,7 @@ class TCp1252Decoder : public TAnsiDecoder {
     static const TTable Units = [] {
       TTable Result{};
       for (std::size_t Byte = 0; Byte < Result.size(); ++Byte) {
-        Result[Byte] = Cp1252ToUnicode(static_cast<std::uint8_t>(Byte));
+        Result[Byte] = text::Cp1252ToUnicode(static_cast<std::uint8_t>(Byte));
       }
       return Result;
     }();

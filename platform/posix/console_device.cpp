@@ -18,7 +18,8 @@
 #include <iterator>
 #include <string>
 
-#include "platform/text.h"
+#include "text/text.h"
+#include "text/utf8.h"
 
 namespace platform {
 namespace {
@@ -322,17 +323,17 @@ class TPosixConsole : public TConsoleDevice {
   }
 
   std::string Encode(std::u16string_view Text, TOutputKind Kind) override {
-    if (Kind != TOutputKind::CharDevice) return Utf16ToCp1252(Text);
-    if ((FOutputMode & kProcessedMode) != 0) return Utf16ToUtf8(Text);
+    if (Kind != TOutputKind::CharDevice) return text::Utf16ToCp1252(Text);
+    if ((FOutputMode & kProcessedMode) != 0) return text::Utf16ToUtf8(Text);
     std::u16string Shown(Text);
-    for (char16_t& Unit : Shown) Unit = ControlGlyph(Unit);
-    return Utf16ToUtf8(Shown);
+    for (char16_t& Unit : Shown) Unit = text::ControlGlyph(Unit);
+    return text::Utf16ToUtf8(Shown);
   }
 
   int WriteOutput(const char* Data, std::size_t Size) override { return WriteAll(kStdOut, Data, Size); }
 
   void WriteErrorText(std::u16string_view Text) override {
-    const std::string Bytes = Utf16ToUtf8(Text);
+    const std::string Bytes = text::Utf16ToUtf8(Text);
     WriteAll(kStdErr, Bytes.data(), Bytes.size());
   }
 

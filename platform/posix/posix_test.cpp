@@ -18,7 +18,7 @@
 
 #include "platform/console_device.h"
 #include "platform/system.h"
-#include "platform/text.h"
+#include "text/utf8.h"
 
 using namespace std::string_literals;
 using platform::kProcessedMode;
@@ -147,7 +147,7 @@ std::string Hex(const std::u16string& Units) {
   return Text;
 }
 
-std::string Utf8(std::u16string_view Text) { return platform::Utf16ToUtf8(Text); }
+std::string Utf8(std::u16string_view Text) { return text::Utf16ToUtf8(Text); }
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -177,10 +177,10 @@ TEST(PosixFiles, FileExistsFollowsLinksAndCountsNoDirectory) {
   };
   for (const auto& Case : kCases) {
     SCOPED_TRACE(Case.Name);
-    EXPECT_EQ(RealSystem().FileExists(platform::Utf8ToUtf16Lossless(Case.Name)), Case.Exists);
+    EXPECT_EQ(RealSystem().FileExists(text::Utf8ToUtf16Lossless(Case.Name)), Case.Exists);
   }
   // A NUL would cut the name short at the existing file in front of it.
-  std::u16string WithNul = platform::Utf8ToUtf16Lossless(Dir / "brief.txt");
+  std::u16string WithNul = text::Utf8ToUtf16Lossless(Dir / "brief.txt");
   WithNul += u'\0';
   WithNul += u"x";
   EXPECT_FALSE(RealSystem().FileExists(WithNul));
@@ -201,7 +201,7 @@ TEST(PosixFiles, WholeFileArgumentIsAnyEntryButADirectory) {
   };
   for (const auto& Case : kCases) {
     SCOPED_TRACE(Case.Name);
-    EXPECT_EQ(RealSystem().IsWholeFileArgument(platform::Utf8ToUtf16Lossless(Case.Name)), Case.Whole);
+    EXPECT_EQ(RealSystem().IsWholeFileArgument(text::Utf8ToUtf16Lossless(Case.Name)), Case.Whole);
   }
 }
 
@@ -210,7 +210,7 @@ TEST(PosixFiles, OpenFileReadsInBlocksThenEnds) {
   const std::string Content = "Zeile 1\r\nZeile 2 \xC3\xA4\r\n";
   WriteFile(Dir / "\xC3\xA4.txt", Content);
   int ErrorCode = -1;
-  const auto File = RealSystem().OpenFile(platform::Utf8ToUtf16Lossless(Dir / "ä.txt"), ErrorCode);
+  const auto File = RealSystem().OpenFile(text::Utf8ToUtf16Lossless(Dir / "ä.txt"), ErrorCode);
   ASSERT_NE(File, nullptr);
   EXPECT_EQ(ErrorCode, 0);
   std::string Read;
@@ -242,11 +242,11 @@ TEST(PosixFiles, OpenFileGivesTheSystemsErrorCode) {
   for (const auto& Case : kCases) {
     SCOPED_TRACE(Case.Name);
     int ErrorCode = 0;
-    EXPECT_EQ(RealSystem().OpenFile(platform::Utf8ToUtf16Lossless(Case.Name), ErrorCode), nullptr);
+    EXPECT_EQ(RealSystem().OpenFile(text::Utf8ToUtf16Lossless(Case.Name), ErrorCode), nullptr);
     EXPECT_EQ(ErrorCode, Case.Code);
   }
   int ErrorCode = 0;
-  std::u16string WithNul = platform::Utf8ToUtf16Lossless(Dir / "brief.txt");
+  std::u16string WithNul = text::Utf8ToUtf16Lossless(Dir / "brief.txt");
   WithNul += u'\0';
   EXPECT_EQ(RealSystem().OpenFile(WithNul, ErrorCode), nullptr);
   EXPECT_EQ(ErrorCode, ENOENT);
@@ -448,7 +448,7 @@ TEST(PosixStreamInput, DecodesCharacterByCharacter) {
       {"\x80\xBF", u"\x80\xBF"},
   };
   for (const auto& Case : kCases) {
-    SCOPED_TRACE(Hex(platform::Utf8ToUtf16Lossless(Case.Bytes)));
+    SCOPED_TRACE(Hex(text::Utf8ToUtf16Lossless(Case.Bytes)));
     const int Pipe = PipeWith(Case.Bytes);
     ASSERT_GE(Pipe, 0);
     const auto [Chars, Code] = ReadStream(Pipe);
@@ -603,7 +603,7 @@ TEST(PosixTerminalInput, DecodesOneKeyPerRecord) {
   TPty Pty;
   const auto Before = Comparable(Pty.Settings());
   for (const auto& Case : kCases) {
-    SCOPED_TRACE(Hex(platform::Utf8ToUtf16Lossless(Case.Keys)));
+    SCOPED_TRACE(Hex(text::Utf8ToUtf16Lossless(Case.Keys)));
     // "#" after the key shows that nothing of the key is left over for the next one.
     std::thread Typist = Case.Waits ? TypeWhenReading(Pty, Case.Keys, "#")
                                     : TypeWhenReading(Pty, Case.Keys + "#", "");

@@ -11,8 +11,8 @@
 #include <string>
 #include <utility>
 
-#include "platform/text.h"
-#include "platform/upper_case.h"
+#include "text/upper_case.h"
+#include "text/utf8.h"
 
 namespace platform {
 namespace {
@@ -22,7 +22,7 @@ char** SavedArgV = nullptr;
 /// The name as the system takes it; false for a name that no file can have (one
 /// with a NUL inside, which the system would cut short and so test another file).
 bool SystemName(const std::u16string& Name, std::string& Bytes) {
-  Bytes = Utf16ToUtf8Lossless(Name);
+  Bytes = text::Utf16ToUtf8Lossless(Name);
   return Bytes.find('\0') == std::string::npos;
 }
 
@@ -77,18 +77,18 @@ class TPosixSystem : public TSystem {
   std::u16string ProgramFileName() override {
     const std::string Path = ExecutablePath();
     const std::size_t Slash = Path.rfind('/');
-    return Utf8ToUtf16Lossless(Slash == std::string::npos ? Path : Path.substr(Slash + 1));
+    return text::Utf8ToUtf16Lossless(Slash == std::string::npos ? Path : Path.substr(Slash + 1));
   }
 
   std::vector<std::u16string> ProcessArguments() override {
     std::vector<std::u16string> Arguments;
-    for (int i = 1; i < SavedArgC; ++i) Arguments.push_back(Utf8ToUtf16Lossless(SavedArgV[i]));
+    for (int i = 1; i < SavedArgC; ++i) Arguments.push_back(text::Utf8ToUtf16Lossless(SavedArgV[i]));
     return Arguments;
   }
 
   std::uint32_t SetErrorMode(std::uint32_t Mode) override { return std::exchange(FMode, Mode); }
 
-  char16_t UpperCase(char16_t Unit) override { return SimpleUpperCase(Unit); }
+  char16_t UpperCase(char16_t Unit) override { return text::SimpleUpperCase(Unit); }
 
   bool FileExists(const std::u16string& Name) override {
     std::string Bytes;

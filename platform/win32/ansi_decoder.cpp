@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "platform/text_scan.h"
 #include "platform/win32/ansi_decoder.h"
+#include "text/utf8.h"
 
 namespace platform {
 namespace {
@@ -77,7 +77,7 @@ class TWindowsAnsiDecoder : public TAnsiDecoder {
       for (std::size_t Back = 1; Back <= 3 && Back <= Size; ++Back) {
         const std::uint8_t Byte = FJoined[Size - Back];
         if ((Byte & 0xC0) == 0x80) continue;
-        return Utf8SequenceLength(Byte) > Back ? Size - Back : Size;
+        return text::Utf8SequenceLength(Byte) > Back ? Size - Back : Size;
       }
       return Size;
     }

@@ -8,7 +8,7 @@
 #include <climits>
 #include <string>
 
-#include "platform/text.h"
+#include "text/utf8.h"
 
 namespace platform {
 namespace {
@@ -159,7 +159,7 @@ class TWin32Console : public TConsoleDevice {
       Bytes += Next;
       if ((static_cast<unsigned char>(Next) & 0xC0) != 0x80) break;
     }
-    const char16_t Unit = Utf8ToUtf16Lossless(Bytes)[0];
+    const char16_t Unit = text::Utf8ToUtf16Lossless(Bytes)[0];
     // Bytes that are not well-formed UTF-8 decode to U+DC80 to U+DCFF.
     Char = Unit >= 0xDC80 && Unit <= 0xDCFF ? First : Unit;
     return 0;

@@ -7,8 +7,8 @@
 
 #include <string_view>
 
-#include "platform/command_line.h"
-#include "platform/text.h"
+#include "text/command_line.h"
+#include "text/text.h"
 
 namespace platform {
 namespace {
@@ -55,11 +55,11 @@ class TWin32System : public TSystem {
     // A path that does not fit is cut short and may lack its terminating zero.
     const std::u16string_view Text(reinterpret_cast<const char16_t*>(Path),
                                    Length < 261 ? Length : 261);
-    return ExtractFileName(Text.substr(0, Text.find(u'\0')));
+    return text::ExtractFileName(Text.substr(0, Text.find(u'\0')));
   }
 
   std::vector<std::u16string> ProcessArguments() override {
-    return SplitCommandLine(reinterpret_cast<const char16_t*>(GetCommandLineW()));
+    return text::SplitCommandLine(reinterpret_cast<const char16_t*>(GetCommandLineW()));
   }
 
   std::uint32_t SetErrorMode(std::uint32_t Mode) override { return ::SetErrorMode(Mode); }

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/text.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ TEST_F(Win32Files, ExistenceCountsFilesOnly) {
       {u"", false},
   };
   for (const Case& C : Cases) {
-    SCOPED_TRACE(platform::Utf16ToUtf8(C.Name));
+    SCOPED_TRACE(text::Utf16ToUtf8(C.Name));
     EXPECT_EQ(RealSystem().FileExists(C.Name), C.Expected);
   }
 }
@@ -99,7 +99,7 @@ TEST_F(Win32Files, OpenFailuresGiveTheSystemsErrorCode) {
       {Name("offen.txt"), ERROR_SHARING_VIOLATION},
   };
   for (const Case& C : Cases) {
-    SCOPED_TRACE(platform::Utf16ToUtf8(C.Name));
+    SCOPED_TRACE(text::Utf16ToUtf8(C.Name));
     int Error = 0;
     EXPECT_EQ(RealSystem().OpenFile(C.Name, Error), nullptr);
     EXPECT_EQ(Error, C.Expected);

@@ -5,13 +5,14 @@
 #include <new>
 #include <utility>
 
-#include "platform/output_channel.h"
-#include "platform/text.h"
-#include "platform/upper_case.h"
+#include "runtime/output_channel.h"
+#include "text/text.h"
+#include "text/upper_case.h"
+#include "text/utf8.h"
 
 using platform::TStdHandle;
 
-std::u16string TFakeConsole::OutputText() const { return platform::Utf8ToUtf16Lossless(Output); }
+std::u16string TFakeConsole::OutputText() const { return text::Utf8ToUtf16Lossless(Output); }
 
 void TFakeConsole::PressKey(char16_t Char) {
   Records.push_back({platform::kKeyEvent, true, Char});
@@ -45,12 +46,12 @@ int TFakeConsole::ReadStreamChar(char16_t& Char) {
 }
 
 std::string TFakeConsole::Encode(std::u16string_view Text, platform::TOutputKind OutKind) {
-  if (OutKind != platform::TOutputKind::CharDevice) return platform::Utf16ToCp1252(Text);
+  if (OutKind != platform::TOutputKind::CharDevice) return text::Utf16ToCp1252(Text);
   std::u16string Shown(Text);
   if (OutputIsConsole && (OutputMode & platform::kProcessedMode) == 0) {
-    std::transform(Shown.begin(), Shown.end(), Shown.begin(), platform::ControlGlyph);
+    std::transform(Shown.begin(), Shown.end(), Shown.begin(), text::ControlGlyph);
   }
-  return platform::Utf16ToUtf8Lossless(Shown);
+  return text::Utf16ToUtf8Lossless(Shown);
 }
 
 int TFakeConsole::WriteOutput(const char* Data, std::size_t Size) {
@@ -65,7 +66,7 @@ std::uint32_t TFakeSystem::SetErrorMode(std::uint32_t Mode) {
   return std::exchange(ErrorMode, Mode);
 }
 
-char16_t TFakeSystem::UpperCase(char16_t Unit) { return platform::SimpleUpperCase(Unit); }
+char16_t TFakeSystem::UpperCase(char16_t Unit) { return text::SimpleUpperCase(Unit); }
 
 bool TFakeSystem::FileExists(const std::u16string& Name) {
   ExistenceTests.push_back(Name);
@@ -118,11 +119,11 @@ std::unique_ptr<platform::TFile> TFakeSystem::OpenFile(const std::u16string& Nam
 TFakePlatform::TFakePlatform()
     : FPreviousDevice(platform::SetConsoleDevice(&Console)),
       FPreviousSystem(platform::SetSystem(&System)) {
-  platform::StdOut().Reset();
+  runtime::StdOut().Reset();
 }
 
 TFakePlatform::~TFakePlatform() {
-  platform::StdOut().Reset();
+  runtime::StdOut().Reset();
   platform::SetConsoleDevice(FPreviousDevice);
   platform::SetSystem(FPreviousSystem);
 }

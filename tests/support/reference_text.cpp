@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/exceptions.h"
-#include "platform/text.h"
+#include "runtime/exceptions.h"
+#include "text/text.h"
 
 namespace {
 
@@ -105,7 +105,7 @@ std::u16string ReferenceFileText(std::string_view Bytes, const TAnsiDecode& Ansi
 std::u16string ReferenceFileText(std::string_view Bytes) {
   return ReferenceFileText(Bytes, [](std::string_view Ansi) {
     std::u16string Text;
-    for (const char Byte : Ansi) Text += platform::Cp1252ToUnicode(static_cast<std::uint8_t>(Byte));
+    for (const char Byte : Ansi) Text += text::Cp1252ToUnicode(static_cast<std::uint8_t>(Byte));
     return Text;
   });
 }

@@ -1,0 +1,40 @@
+#include "filetext/file_text.h"
+
+#include <memory>
+
+#include "filetext/text_lookup.h"
+#include "filetext/text_scan.h"
+#include "platform/ansi_decoder.h"
+#include "platform/system.h"
+#include "runtime/exceptions.h"
+
+namespace filetext {
+
+std::optional<char16_t> LookupFileText(const std::u16string& Name, std::int64_t Position) {
+  return LookupFileText(Name, Position, TLookupOptions{});
+}
+
+std::optional<char16_t> LookupFileText(const std::u16string& Name, std::int64_t Position,
+                                       const TLookupOptions& Options) {
+  int ErrorCode = 0;
+  const std::unique_ptr<platform::TFile> File = platform::System().OpenFile(Name, ErrorCode);
+  if (!File) throw EInOutError(ErrorCode);
+  std::unique_ptr<platform::TAnsiDecoder> OwnDecoder;
+  platform::TAnsiDecoder* Ansi = Options.Ansi;
+  if (Ansi == nullptr) {
+    OwnDecoder = platform::NewAnsiDecoder();
+    Ansi = OwnDecoder.get();
+  }
+  TTextLookup Lookup(Position, *Ansi, Options.Kernels != nullptr ? *Options.Kernels : BestScanKernels());
+  const std::size_t BlockSize = Options.BlockSize > 0 ? Options.BlockSize : kFileBlockSize;
+  const std::unique_ptr<std::uint8_t[]> Block(new std::uint8_t[BlockSize]);
+  for (;;) {
+    std::size_t Got = 0;
+    // A read error fails the load: going on without the unread bytes would count in another text.
+    if (const int Error = File->Read(Block.get(), BlockSize, Got); Error != 0) throw EInOutError(Error);
+    if (Got == 0 || !Lookup.Feed(Block.get(), Got)) break;
+  }
+  return Lookup.Finish();
+}
+
+}  // namespace filetext

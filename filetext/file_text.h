@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace platform {
+class TAnsiDecoder;
+}
+
+namespace filetext {
+
+struct TScanKernels;
+
+/// Bytes read from the file at a time.
+inline constexpr std::size_t kFileBlockSize = 256 * 1024;
+
+/// How LookupFileText reads and decodes; the defaults are the program's.
+struct TLookupOptions {
+  std::size_t BlockSize = kFileBlockSize;
+  const TScanKernels* Kernels = nullptr;  ///< nullptr: the fastest the processor runs
+  platform::TAnsiDecoder* Ansi = nullptr;  ///< nullptr: the system's ANSI code page
+};
+
+/// The code unit at 1-based Position of the text that loading the file Name gives
+/// (byte-order mark or ANSI code page, lines cut at CR, LF and CR LF up to the first
+/// U+0000, each line followed by CR LF); std::nullopt when the text is shorter.
+/// Reads the file in blocks, no further than the answer needs, with memory that
+/// does not grow with the file. Throws EInOutError(code) when the file cannot be
+/// opened or read, and EEncodingError for ill-formed UTF-8 after a UTF-8 mark or a
+/// lone byte after a UTF-16 mark.
+std::optional<char16_t> LookupFileText(const std::u16string& Name, std::int64_t Position);
+std::optional<char16_t> LookupFileText(const std::u16string& Name, std::int64_t Position,
+                                       const TLookupOptions& Options);
+
+}  // namespace filetext

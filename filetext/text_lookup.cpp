@@ -1,0 +1,284 @@
+#include "filetext/text_lookup.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "filetext/text_scan_bytes.h"
+#include "runtime/exceptions.h"
+#include "text/utf8.h"
+
+namespace filetext {
+namespace {
+
+constexpr char16_t kCR = 13;
+constexpr char16_t kLF = 10;
+
+// Bytes of a multi-byte ANSI code page decoded at a time.
+constexpr std::size_t kDecodeChunk = 16384;
+
+constexpr bool kNativeBigEndian = std::endian::native == std::endian::big;
+
+struct TMark {
+  std::uint8_t Bytes[3];
+  std::size_t Size;
+};
+
+}  // namespace
+
+TTextLookup::TTextLookup(std::int64_t Position, platform::TAnsiDecoder& Ansi, const TScanKernels& Kernels)
+    : FPosition(Position), FAnsi(Ansi), FAnsiTable(Ansi.SingleByteTable()), FKernels(Kernels) {
+  if (Position < 1) Answer(std::nullopt);
+}
+
+bool TTextLookup::Feed(const std::uint8_t* Data, std::size_t Size) {
+  while (Size > 0 && FEncoding == TEncoding::Undecided) {
+    FHead[FHeadSize++] = *Data++;
+    --Size;
+    ChooseEncoding(false);
+  }
+  if (Size > 0) FeedBody(Data, Size);
+  return NeedsMore();
+}
+
+std::optional<char16_t> TTextLookup::Finish() {
+  if (FEncoding == TEncoding::Undecided) ChooseEncoding(true);
+  if (!NeedsMore()) return FAnswer;
+  // The end of the file.
+  switch (FEncoding) {
+    case TEncoding::Utf8:
+      if (FPendingSize > 0) throw EEncodingError();
+      break;
+    case TEncoding::Utf16LE:
+    case TEncoding::Utf16BE:
+      // A last odd byte is dropped, unless it is the only one.
+      if (FBodyBytes == 1) throw EEncodingError();
+      break;
+    case TEncoding::Ansi:
+      if (FAnsiTable == nullptr && !FKnown) {
+        if (FUnits.size() < platform::TAnsiDecoder::kMaxKept) FUnits.resize(platform::TAnsiDecoder::kMaxKept);
+        const std::size_t Count = FAnsi.Decode(nullptr, 0, true, FUnits.data());
+        RunUnits16(reinterpret_cast<const std::uint8_t*>(FUnits.data()), Count, kNativeBigEndian);
+      }
+      break;
+    case TEncoding::Undecided:
+      break;
+  }
+  EndText();
+  return FAnswer;
+}
+
+// The marks are tested in this order; a file shorter than a mark does not match it.
+void TTextLookup::ChooseEncoding(bool AtEnd) {
+  static constexpr TMark kMarks[] = {{{0xEF, 0xBB, 0xBF}, 3}, {{0xFF, 0xFE, 0}, 2}, {{0xFE, 0xFF, 0}, 2}};
+  static constexpr TEncoding kEncodings[] = {TEncoding::Utf8, TEncoding::Utf16LE, TEncoding::Utf16BE};
+  TEncoding Chosen = TEncoding::Ansi;
+  std::size_t MarkSize = 0;
+  for (std::size_t m = 0; m < std::size(kMarks); ++m) {
+    const TMark& Mark = kMarks[m];
+    const std::size_t Compared = std::min(FHeadSize, Mark.Size);
+    if (std::memcmp(FHead, Mark.Bytes, Compared) != 0) continue;
+    if (FHeadSize < Mark.Size) {
+      if (!AtEnd) return;  // the next byte decides
+      continue;
+    }
+    Chosen = kEncodings[m];
+    MarkSize = Mark.Size;
+    break;
+  }
+  FEncoding = Chosen;
+  FeedBody(FHead + MarkSize, FHeadSize - MarkSize);
+}
+
+bool TTextLookup::NeedsMore() const {
+  switch (FEncoding) {
+    case TEncoding::Undecided:
+      return true;
+    case TEncoding::Utf8:
+      return true;  // checked to the end
+    case TEncoding::Utf16LE:
+    case TEncoding::Utf16BE:
+      return !FKnown || FBodyBytes < 2;  // one lone byte after the mark fails the load
+    case TEncoding::Ansi:
+      return !FKnown;
+  }
+  return true;
+}
+
+void TTextLookup::FeedBody(const std::uint8_t* Data, std::size_t Size) {
+  switch (FEncoding) {
+    case TEncoding::Ansi:
+      FeedAnsi(Data, Size);
+      break;
+    case TEncoding::Utf8:
+      FeedUtf8(Data, Size);
+      break;
+    case TEncoding::Utf16LE:
+      FeedUtf16(Data, Size, false);
+      break;
+    case TEncoding::Utf16BE:
+      FeedUtf16(Data, Size, true);
+      break;
+    case TEncoding::Undecided:
+      break;
+  }
+}
+
+void TTextLookup::FeedAnsi(const std::uint8_t* Data, std::size_t Size) {
+  if (FAnsiTable != nullptr) {
+    RunBytes(Data, Size);
+    return;
+  }
+  while (Size > 0 && !FKnown) {
+    const std::size_t Take = std::min(Size, kDecodeChunk);
+    if (FUnits.size() < Take + platform::TAnsiDecoder::kMaxKept) FUnits.resize(Take + platform::TAnsiDecoder::kMaxKept);
+    const std::size_t Count = FAnsi.Decode(Data, Take, false, FUnits.data());
+    RunUnits16(reinterpret_cast<const std::uint8_t*>(FUnits.data()), Count, kNativeBigEndian);
+    Data += Take;
+    Size -= Take;
+  }
+}
+
+// A sequence that the block cuts off waits in FPending for the next block.
+void TTextLookup::FeedUtf8(const std::uint8_t* Data, std::size_t Size) {
+  if (FPendingSize > 0) {
+    const std::size_t Length = text::Utf8SequenceLength(FPending[0]);
+    const std::size_t Take = std::min(Length - FPendingSize, Size);
+    std::memcpy(FPending + FPendingSize, Data, Take);
+    FPendingSize += Take;
+    Data += Take;
+    Size -= Take;
+    if (FPendingSize < Length) return;
+    RunUtf8(FPending, FPendingSize);
+    FPendingSize = 0;
+  }
+  // Cut before a lead byte among the last three whose sequence goes past the end.
+  std::size_t Cut = Size;
+  for (std::size_t Back = 1; Back <= std::min<std::size_t>(3, Size); ++Back) {
+    const std::uint8_t Byte = Data[Size - Back];
+    if ((Byte & 0xC0) == 0x80) continue;
+    if (text::Utf8SequenceLength(Byte) > Back) Cut = Size - Back;
+    break;
+  }
+  RunUtf8(Data, Cut);
+  FPendingSize = Size - Cut;
+  std::memcpy(FPending, Data + Cut, FPendingSize);
+}
+
+void TTextLookup::FeedUtf16(const std::uint8_t* Data, std::size_t Size, bool BigEndian) {
+  FBodyBytes += Size;
+  if (FKnown || Size == 0) return;
+  if (FPendingSize > 0) {
+    const std::uint8_t Unit[2] = {FPending[0], Data[0]};
+    FPendingSize = 0;
+    ++Data;
+    --Size;
+    RunUnits16(Unit, 1, BigEndian);
+  }
+  RunUnits16(Data, Size / 2, BigEndian);
+  if (Size % 2 != 0) {
+    FPending[0] = Data[Size - 1];
+    FPendingSize = 1;
+  }
+}
+
+// A run whose units all come before the position and hold no NUL is only counted;
+// otherwise it is walked unit by unit.
+bool TTextLookup::SkipRun(const TRunCount& Count) {
+  if (Count.HasNul || FLength + static_cast<std::int64_t>(Count.Units) >= FPosition) return false;
+  FLength += static_cast<std::int64_t>(Count.Units);
+  return true;
+}
+
+void TTextLookup::NoteLastUnit(std::uint32_t Unit) {
+  FPrevCR = Unit == kCR;
+  FLineOpen = Unit != kCR && Unit != kLF;
+}
+
+void TTextLookup::RunBytes(const std::uint8_t* Data, std::size_t Size) {
+  if (FKnown || Size == 0) return;
+  if (SkipRun(FKernels.CountBytes(Data, Size, FPrevCR))) {
+    NoteLastUnit(Data[Size - 1]);
+    return;
+  }
+  for (std::size_t i = 0; i < Size && !FKnown; ++i) PutUnit((*FAnsiTable)[Data[i]]);
+}
+
+void TTextLookup::RunUnits16(const std::uint8_t* Data, std::size_t Count, bool BigEndian) {
+  if (FKnown || Count == 0) return;
+  if (SkipRun(FKernels.CountUnits16(Data, Count, BigEndian, FPrevCR))) {
+    NoteLastUnit(scan::Unit16(Data + 2 * (Count - 1), BigEndian));
+    return;
+  }
+  for (std::size_t i = 0; i < Count && !FKnown; ++i) {
+    PutUnit(static_cast<char16_t>(scan::Unit16(Data + 2 * i, BigEndian)));
+  }
+}
+
+void TTextLookup::RunUtf8(const std::uint8_t* Data, std::size_t Size) {
+  if (Size == 0) return;
+  if (FKnown) {
+    if (!FKernels.ValidUtf8(Data, Size)) throw EEncodingError();
+    return;
+  }
+  const TRunCount Count = FKernels.CountUtf8(Data, Size, FPrevCR);
+  if (!Count.Valid) throw EEncodingError();
+  if (SkipRun(Count)) {
+    NoteLastUnit(Data[Size - 1]);
+    return;
+  }
+  // Well-formed: decode without checks.
+  std::size_t i = 0;
+  while (i < Size && !FKnown) {
+    const std::uint8_t Lead = Data[i];
+    const std::size_t Length = text::Utf8SequenceLength(Lead);
+    std::uint32_t Code = Length == 1 ? Lead : Lead & (0x7Fu >> Length);
+    for (std::size_t k = 1; k < Length; ++k) Code = (Code << 6) | (Data[i + k] & 0x3Fu);
+    i += Length;
+    if (Code > 0xFFFF) {
+      PutUnit(static_cast<char16_t>(0xD800 + ((Code - 0x10000) >> 10)));
+      if (!FKnown) PutUnit(static_cast<char16_t>(0xDC00 + (Code & 0x3FF)));
+    } else {
+      PutUnit(static_cast<char16_t>(Code));
+    }
+  }
+}
+
+void TTextLookup::PutUnit(char16_t Unit) {
+  if (Unit == 0) {
+    EndText();
+  } else if (Unit == kCR) {
+    PutLineBreak();
+    FPrevCR = true;
+  } else if (Unit == kLF) {
+    if (!FPrevCR) PutLineBreak();
+    FPrevCR = false;
+  } else {
+    FPrevCR = false;
+    FLineOpen = true;
+    if (++FLength == FPosition) Answer(Unit);
+  }
+}
+
+void TTextLookup::PutLineBreak() {
+  FLineOpen = false;
+  if (FLength + 1 == FPosition) Answer(kCR);
+  if (FLength + 2 == FPosition) Answer(kLF);
+  FLength += 2;
+}
+
+// The text ends at the end of the file or at its first U+0000: a line that holds
+// units gets its line break.
+void TTextLookup::EndText() {
+  if (FKnown) return;
+  if (FLineOpen) PutLineBreak();
+  FLineOpen = false;
+  if (!FKnown) Answer(std::nullopt);
+}
+
+void TTextLookup::Answer(std::optional<char16_t> Unit) {
+  FKnown = true;
+  FAnswer = Unit;
+}
+
+}  // namespace filetext

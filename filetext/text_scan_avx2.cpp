@@ -1,0 +1,355 @@
+// AVX2 kernels of the file-text engine. Each function is compiled for AVX2 on its
+// own and the set is chosen at run time, so the program still runs on any x86-64
+// processor; elsewhere the set does not exist. Loads and stores are unaligned
+// throughout: the stack of 64-bit Windows is only 16-byte aligned.
+#include "filetext/text_scan.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "filetext/text_scan_bytes.h"
+
+namespace filetext {
+namespace {
+
+constexpr std::size_t kVector = 32;
+
+[[gnu::target("avx2,popcnt")]] inline __m256i Load(const std::uint8_t* Data) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Data));
+}
+
+[[gnu::target("avx2,popcnt")]] inline __m256i Bytes(int Value) {
+  return _mm256_set1_epi8(static_cast<char>(Value));
+}
+
+// A 16-entry table for nibble lookups, in both halves of the register.
+[[gnu::target("avx2,popcnt")]] inline __m256i Table(const std::uint8_t (&Entries)[16]) {
+  return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Entries)));
+}
+
+[[gnu::target("avx2,popcnt")]] inline std::uint32_t Mask(__m256i Flags) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(Flags));
+}
+
+// Adds the eight-bit counters of Counts to the 64-bit sums.
+[[gnu::target("avx2,popcnt")]] inline __m256i AddByteCounts(__m256i Sums, __m256i Counts) {
+  return _mm256_add_epi64(Sums, _mm256_sad_epu8(Counts, _mm256_setzero_si256()));
+}
+
+// Adds the sixteen-bit counters of Counts to the 64-bit sums.
+[[gnu::target("avx2,popcnt")]] inline __m256i AddWordCounts(__m256i Sums, __m256i Counts) {
+  const __m256i Pairs = _mm256_madd_epi16(Counts, _mm256_set1_epi16(1));
+  Sums = _mm256_add_epi64(Sums, _mm256_cvtepu32_epi64(_mm256_castsi256_si128(Pairs)));
+  return _mm256_add_epi64(Sums, _mm256_cvtepu32_epi64(_mm256_extracti128_si256(Pairs, 1)));
+}
+
+[[gnu::target("avx2,popcnt")]] inline std::int64_t Total(__m256i Sums) {
+  std::uint64_t Lanes[4];
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(Lanes), Sums);
+  return static_cast<std::int64_t>(Lanes[0] + Lanes[1] + Lanes[2] + Lanes[3]);
+}
+
+std::int64_t UnitLineExtra(std::uint32_t Unit, bool& WasCR) {
+  const bool PrevCR = WasCR;
+  WasCR = Unit == 13;
+  if (Unit == 13) return 1;
+  if (Unit == 10) return PrevCR ? -1 : 1;
+  return 0;
+}
+
+std::uint64_t Sum(std::uint64_t Units, std::int64_t Extra) {
+  return static_cast<std::uint64_t>(static_cast<std::int64_t>(Units) + Extra);
+}
+
+// Single-byte code page: every byte one unit. The first byte is taken alone, so that
+// each vector can load the byte before it to find CR LF pairs.
+[[gnu::target("avx2,popcnt")]] TRunCount CountBytes(const std::uint8_t* Data, std::size_t Size, bool PrevCR) {
+  TRunCount Result;
+  if (Size == 0) return Result;
+  bool WasCR = PrevCR;
+  if (Data[0] == 0) {
+    Result.HasNul = true;
+    return Result;
+  }
+  std::int64_t Extra = UnitLineExtra(Data[0], WasCR);
+  const __m256i Cr = Bytes(13);
+  const __m256i Lf = Bytes(10);
+  __m256i Breaks = _mm256_setzero_si256();
+  __m256i Pairs = _mm256_setzero_si256();
+  __m256i Min = Bytes(0xFF);
+  std::size_t i = 1;
+  while (i + 2 * kVector <= Size) {
+    // Eight-bit counters gain at most 2 a round.
+    const std::size_t Rounds = std::min<std::size_t>((Size - i) / (2 * kVector), 127);
+    __m256i BreakCounts = _mm256_setzero_si256();
+    __m256i PairCounts = _mm256_setzero_si256();
+    for (std::size_t r = 0; r < Rounds; ++r, i += 2 * kVector) {
+      const __m256i V0 = Load(Data + i);
+      const __m256i V1 = Load(Data + i + kVector);
+      const __m256i Lf0 = _mm256_cmpeq_epi8(V0, Lf);
+      const __m256i Lf1 = _mm256_cmpeq_epi8(V1, Lf);
+      const __m256i Before0 = _mm256_cmpeq_epi8(Load(Data + i - 1), Cr);
+      const __m256i Before1 = _mm256_cmpeq_epi8(Load(Data + i + kVector - 1), Cr);
+      BreakCounts = _mm256_sub_epi8(BreakCounts, _mm256_or_si256(_mm256_cmpeq_epi8(V0, Cr), Lf0));
+      BreakCounts = _mm256_sub_epi8(BreakCounts, _mm256_or_si256(_mm256_cmpeq_epi8(V1, Cr), Lf1));
+      PairCounts = _mm256_sub_epi8(PairCounts, _mm256_and_si256(Lf0, Before0));
+      PairCounts = _mm256_sub_epi8(PairCounts, _mm256_and_si256(Lf1, Before1));
+      Min = _mm256_min_epu8(Min, _mm256_min_epu8(V0, V1));
+    }
+    Breaks = AddByteCounts(Breaks, BreakCounts);
+    Pairs = AddByteCounts(Pairs, PairCounts);
+    if (Mask(_mm256_cmpeq_epi8(Min, _mm256_setzero_si256())) != 0) {
+      Result.HasNul = true;
+      return Result;
+    }
+  }
+  WasCR = Data[i - 1] == 13;
+  for (; i < Size; ++i) {
+    if (Data[i] == 0) {
+      Result.HasNul = true;
+      return Result;
+    }
+    Extra += UnitLineExtra(Data[i], WasCR);
+  }
+  Result.Units = Sum(Size, Extra + Total(Breaks) - 2 * Total(Pairs));
+  return Result;
+}
+
+// UTF-16 in either byte order: the units are compared as they lie in memory.
+[[gnu::target("avx2,popcnt")]] TRunCount CountUnits16(const std::uint8_t* Data, std::size_t Count, bool BigEndian,
+                                                bool PrevCR) {
+  TRunCount Result;
+  if (Count == 0) return Result;
+  bool WasCR = PrevCR;
+  const std::uint32_t First = scan::Unit16(Data, BigEndian);
+  if (First == 0) {
+    Result.HasNul = true;
+    return Result;
+  }
+  std::int64_t Extra = UnitLineExtra(First, WasCR);
+  const __m256i Cr = _mm256_set1_epi16(BigEndian ? 0x0D00 : 0x000D);
+  const __m256i Lf = _mm256_set1_epi16(BigEndian ? 0x0A00 : 0x000A);
+  constexpr std::size_t kUnits = kVector / 2;
+  __m256i Breaks = _mm256_setzero_si256();
+  __m256i Pairs = _mm256_setzero_si256();
+  __m256i Min = Bytes(0xFF);
+  std::size_t i = 1;
+  while (i + 2 * kUnits <= Count) {
+    // Sixteen-bit counters gain at most 2 a round.
+    const std::size_t Rounds = std::min<std::size_t>((Count - i) / (2 * kUnits), 16383);
+    __m256i BreakCounts = _mm256_setzero_si256();
+    __m256i PairCounts = _mm256_setzero_si256();
+    for (std::size_t r = 0; r < Rounds; ++r, i += 2 * kUnits) {
+      const std::uint8_t* At = Data + 2 * i;
+      const __m256i V0 = Load(At);
+      const __m256i V1 = Load(At + kVector);
+      const __m256i Lf0 = _mm256_cmpeq_epi16(V0, Lf);
+      const __m256i Lf1 = _mm256_cmpeq_epi16(V1, Lf);
+      const __m256i Before0 = _mm256_cmpeq_epi16(Load(At - 2), Cr);
+      const __m256i Before1 = _mm256_cmpeq_epi16(Load(At + kVector - 2), Cr);
+      BreakCounts = _mm256_sub_epi16(BreakCounts, _mm256_or_si256(_mm256_cmpeq_epi16(V0, Cr), Lf0));
+      BreakCounts = _mm256_sub_epi16(BreakCounts, _mm256_or_si256(_mm256_cmpeq_epi16(V1, Cr), Lf1));
+      PairCounts = _mm256_sub_epi16(PairCounts, _mm256_and_si256(Lf0, Before0));
+      PairCounts = _mm256_sub_epi16(PairCounts, _mm256_and_si256(Lf1, Before1));
+      Min = _mm256_min_epu16(Min, _mm256_min_epu16(V0, V1));
+    }
+    Breaks = AddWordCounts(Breaks, BreakCounts);
+    Pairs = AddWordCounts(Pairs, PairCounts);
+    if (Mask(_mm256_cmpeq_epi16(Min, _mm256_setzero_si256())) != 0) {
+      Result.HasNul = true;
+      return Result;
+    }
+  }
+  WasCR = scan::Unit16(Data + 2 * (i - 1), BigEndian) == 13;
+  for (; i < Count; ++i) {
+    const std::uint32_t Unit = scan::Unit16(Data + 2 * i, BigEndian);
+    if (Unit == 0) {
+      Result.HasNul = true;
+      return Result;
+    }
+    Extra += UnitLineExtra(Unit, WasCR);
+  }
+  Result.Units = Sum(Count, Extra + Total(Breaks) - 2 * Total(Pairs));
+  return Result;
+}
+
+using scan::kFirstHigh;
+using scan::kFirstLow;
+using scan::kSecondHigh;
+
+// UTF-16 units of a sequence, by the high nibble of each byte: one for ASCII and for
+// each lead byte, two for the lead of a four-byte sequence (a surrogate pair).
+constexpr std::uint8_t kUnitsByHigh[16] = {1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 2};
+// A byte above these, in the last three places of a vector, starts a sequence
+// that goes on in the next one.
+constexpr std::uint8_t kIncompleteAbove[32] = {
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xEF, 0xDF, 0xBF,
+};
+
+struct TUtf8Check {
+  __m256i Error;
+  __m256i Previous;
+  __m256i Incomplete;
+  __m256i FirstHigh, FirstLow, SecondHigh, IncompleteAbove;
+};
+
+[[gnu::target("avx2,popcnt")]] inline TUtf8Check NewUtf8Check() {
+  const __m256i Zero = _mm256_setzero_si256();
+  return {Zero, Zero, Zero, Table(kFirstHigh), Table(kFirstLow), Table(kSecondHigh),
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kIncompleteAbove))};
+}
+
+// The bytes of the vector shifted by N places, the last N of Previous in front.
+template <int N>
+[[gnu::target("avx2,popcnt")]] inline __m256i Before(__m256i Input, __m256i Previous) {
+  return _mm256_alignr_epi8(Input, _mm256_permute2x128_si256(Previous, Input, 0x21), 16 - N);
+}
+
+[[gnu::target("avx2,popcnt")]] inline __m256i HighNibbles(__m256i Input) {
+  return _mm256_and_si256(_mm256_srli_epi16(Input, 4), Bytes(0x0F));
+}
+
+// Checks a vector that holds a byte 0x80 or above.
+[[gnu::target("avx2,popcnt")]] inline void CheckMixed(TUtf8Check& Check, __m256i Input, __m256i High) {
+  const __m256i Before1 = Before<1>(Input, Check.Previous);
+  const __m256i Special =
+      _mm256_and_si256(_mm256_and_si256(_mm256_shuffle_epi8(Check.FirstHigh, HighNibbles(Before1)),
+                                        _mm256_shuffle_epi8(Check.FirstLow, _mm256_and_si256(Before1, Bytes(0x0F)))),
+                       _mm256_shuffle_epi8(Check.SecondHigh, High));
+  // Bytes two after a lead E0..FF or three after F0..FF must be continuations.
+  const __m256i Third = _mm256_subs_epu8(Before<2>(Input, Check.Previous), Bytes(0xE0 - 0x80));
+  const __m256i Fourth = _mm256_subs_epu8(Before<3>(Input, Check.Previous), Bytes(0xF0 - 0x80));
+  const __m256i Must = _mm256_and_si256(_mm256_or_si256(Third, Fourth), Bytes(0x80));
+  Check.Error = _mm256_or_si256(Check.Error, _mm256_xor_si256(Must, Special));
+  Check.Incomplete = _mm256_subs_epu8(Input, Check.IncompleteAbove);
+  Check.Previous = Input;
+}
+
+[[gnu::target("avx2,popcnt")]] inline void CheckAscii(TUtf8Check& Check, __m256i Input) {
+  Check.Error = _mm256_or_si256(Check.Error, Check.Incomplete);
+  Check.Incomplete = _mm256_setzero_si256();
+  Check.Previous = Input;
+}
+
+[[gnu::target("avx2,popcnt")]] inline bool CheckPassed(TUtf8Check& Check) {
+  const __m256i Error = _mm256_or_si256(Check.Error, Check.Incomplete);
+  return _mm256_testz_si256(Error, Error) != 0;
+}
+
+// The bytes of Data[0, Size) with Size below 32, filled up with blanks: ASCII, so the
+// check sees a sequence cut off by the end as one followed by ASCII.
+[[gnu::target("avx2,popcnt")]] inline __m256i LoadPadded(const std::uint8_t* Data, std::size_t Size) {
+  std::uint8_t Buffer[kVector];
+  std::memset(Buffer, ' ', sizeof Buffer);
+  if (Size > 0) std::memcpy(Buffer, Data, Size);
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Buffer));
+}
+
+[[gnu::target("avx2,popcnt")]] bool ValidUtf8(const std::uint8_t* Data, std::size_t Size) {
+  TUtf8Check Check = NewUtf8Check();
+  std::size_t i = 0;
+  for (; i + 2 * kVector <= Size; i += 2 * kVector) {
+    const __m256i V0 = Load(Data + i);
+    const __m256i V1 = Load(Data + i + kVector);
+    if (Mask(_mm256_or_si256(V0, V1)) == 0) {
+      CheckAscii(Check, V1);
+    } else {
+      CheckMixed(Check, V0, HighNibbles(V0));
+      CheckMixed(Check, V1, HighNibbles(V1));
+    }
+  }
+  for (; i < Size; i += kVector) {
+    const __m256i V = Size - i >= kVector ? Load(Data + i) : LoadPadded(Data + i, Size - i);
+    CheckMixed(Check, V, HighNibbles(V));
+  }
+  return CheckPassed(Check);
+}
+
+// Counts kept while the UTF-8 check runs.
+struct TUtf8Tally {
+  __m256i UnitCounts;  // eight-bit counters of units from non-ASCII vectors
+  __m256i Min;
+  std::uint64_t AsciiUnits = 0;
+  std::uint64_t Breaks = 0;
+  std::uint64_t Pairs = 0;
+  std::uint32_t WasCR = 0;
+};
+
+[[gnu::target("avx2,popcnt")]] inline void CountLineBreaks(TUtf8Tally& Tally, __m256i Input) {
+  const std::uint32_t Cr = Mask(_mm256_cmpeq_epi8(Input, Bytes(13)));
+  const std::uint32_t Lf = Mask(_mm256_cmpeq_epi8(Input, Bytes(10)));
+  Tally.Breaks += static_cast<std::uint64_t>(std::popcount(Cr | Lf));
+  Tally.Pairs += static_cast<std::uint64_t>(std::popcount(Lf & ((Cr << 1) | Tally.WasCR)));
+  Tally.WasCR = Cr >> 31;
+  Tally.Min = _mm256_min_epu8(Tally.Min, Input);
+}
+
+[[gnu::target("avx2,popcnt")]] inline void CountVector(TUtf8Check& Check, TUtf8Tally& Tally, __m256i Input,
+                                                __m256i Weights) {
+  if (Mask(Input) == 0) {
+    CheckAscii(Check, Input);
+    Tally.AsciiUnits += kVector;
+  } else {
+    const __m256i High = HighNibbles(Input);
+    CheckMixed(Check, Input, High);
+    Tally.UnitCounts = _mm256_add_epi8(Tally.UnitCounts, _mm256_shuffle_epi8(Weights, High));
+  }
+  CountLineBreaks(Tally, Input);
+}
+
+[[gnu::target("avx2,popcnt")]] TRunCount CountUtf8(const std::uint8_t* Data, std::size_t Size, bool PrevCR) {
+  TRunCount Result;
+  TUtf8Check Check = NewUtf8Check();
+  TUtf8Tally Tally;
+  Tally.UnitCounts = _mm256_setzero_si256();
+  Tally.Min = Bytes(0xFF);
+  Tally.WasCR = PrevCR ? 1 : 0;
+  const __m256i Weights = Table(kUnitsByHigh);
+  __m256i Units = _mm256_setzero_si256();
+  std::size_t i = 0;
+  while (i + kVector <= Size) {
+    // Eight-bit counters gain at most 2 a vector.
+    const std::size_t Vectors = std::min<std::size_t>((Size - i) / kVector, 127);
+    for (std::size_t v = 0; v < Vectors; ++v, i += kVector) CountVector(Check, Tally, Load(Data + i), Weights);
+    Units = AddByteCounts(Units, Tally.UnitCounts);
+    Tally.UnitCounts = _mm256_setzero_si256();
+  }
+  std::size_t Padding = 0;
+  if (i < Size) {
+    Padding = kVector - (Size - i);
+    CountVector(Check, Tally, LoadPadded(Data + i, Size - i), Weights);
+    Units = AddByteCounts(Units, Tally.UnitCounts);
+  }
+  Result.Valid = CheckPassed(Check);
+  Result.HasNul = Mask(_mm256_cmpeq_epi8(Tally.Min, _mm256_setzero_si256())) != 0;
+  const std::int64_t Extra = static_cast<std::int64_t>(Tally.Breaks) - 2 * static_cast<std::int64_t>(Tally.Pairs);
+  Result.Units = Sum(Tally.AsciiUnits, Total(Units) - static_cast<std::int64_t>(Padding) + Extra);
+  return Result;
+}
+
+}  // namespace
+
+const TScanKernels* Avx2ScanKernels() {
+  static const bool Supported = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("popcnt") != 0;
+  }();
+  static const TScanKernels Kernels{"avx2", CountBytes, CountUtf8, ValidUtf8, CountUnits16};
+  return Supported ? &Kernels : nullptr;
+}
+
+}  // namespace filetext
+
+#else
+
+namespace filetext {
+const TScanKernels* Avx2ScanKernels() { return nullptr; }
+}  // namespace filetext
+
+#endif

@@ -1,0 +1,91 @@
+#include "program/report.h"
+
+#include <gtest/gtest.h>
+
+#include "program/run_state.h"
+#include "tests/support/fake_platform.h"
+
+TEST(MapCode, ReportsTheSevenGermanLettersWithTheirDosCodes) {
+  const struct {
+    int In, Out;
+  } Cases[] = {
+      {0xC4, 142}, {0xD6, 153}, {0xDC, 154}, {0xDF, 225}, {0xE4, 132}, {0xF6, 148}, {0xFC, 129},
+      // Everything else, the DOS codes themselves included, stays.
+      {132, 132}, {142, 142}, {0, 0}, {97, 97}, {0xC5, 0xC5}, {255, 255},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.In);
+    EXPECT_EQ(MapCode(static_cast<std::uint8_t>(Case.In)), Case.Out);
+  }
+  int Changed = 0;
+  for (int Code = 0; Code < 256; ++Code) Changed += MapCode(static_cast<std::uint8_t>(Code)) != Code;
+  EXPECT_EQ(Changed, 7);
+}
+
+TEST(GroupThousands, PutsADotBetweenGroupsOfThree) {
+  const struct {
+    std::int32_t In;
+    std::u16string Out;
+  } Cases[] = {
+      {1, u"1"},           {7, u"7"},           {999, u"999"},
+      {1000, u"1.000"},    {12345, u"12.345"},  {123456, u"123.456"},
+      {1234567, u"1.234.567"}, {2147483647, u"2.147.483.647"},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.In);
+    EXPECT_EQ(GroupThousands(Case.In), Case.Out);
+  }
+}
+
+class ReportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Fake.Console.InputMode = 1;
+    Fake.Console.OutputMode = 1;
+    Indatei = u"vorher.txt";
+    Position = 1;
+    Zeichen = 0;
+  }
+  TFakePlatform Fake;
+};
+
+TEST_F(ReportTest, ReportShowsTheCharacterOfTheReportedCode) {
+  Fake.Console.OutputIsConsole = false;
+  Indatei.clear();
+  const struct {
+    int Zeichen;
+    std::u16string Line;
+  } Cases[] = {
+      {97, u"Das Zeichen \"a\" hat den ASCII-Wert 97."},
+      {0xE4, u"Das Zeichen \"\u0084\" hat den ASCII-Wert 132."},
+      {0xDF, u"Das Zeichen \"\u00e1\" hat den ASCII-Wert 225."},
+      {0xC4, u"Das Zeichen \"\u008e\" hat den ASCII-Wert 142."},
+      {132, u"Das Zeichen \"\u0084\" hat den ASCII-Wert 132."},
+      {0, u"Das Zeichen \"\" hat den ASCII-Wert 0."},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Zeichen);
+    Fake.Console.Output.clear();
+    Zeichen = static_cast<std::uint8_t>(Case.Zeichen);
+    ReportCharacter();
+    EXPECT_EQ(Fake.Console.OutputText(), Case.Line + u"\r\n");
+  }
+}
+
+TEST_F(ReportTest, ReportNamesTheGroupedPositionForAFile) {
+  Fake.Console.OutputIsConsole = false;
+  Position = 1234567;
+  Zeichen = 0xFC;
+  ReportCharacter();
+  EXPECT_EQ(Fake.Console.OutputText(),
+            u"Das Zeichen \"\u0081\" an Position 1.234.567 hat den ASCII-Wert 129.\r\n");
+  EXPECT_EQ(Zeichen, 129);
+}
+
+TEST_F(ReportTest, ReportLineIsRawAndItsLineEndProcessed) {
+  Indatei.clear();
+  Zeichen = 13;
+  ReportCharacter();
+  EXPECT_EQ(Fake.Console.OutputText(), u"Das Zeichen \"\u266a\" hat den ASCII-Wert 13.\r\n");
+  EXPECT_EQ(Fake.Console.OutputMode, 1u);
+}

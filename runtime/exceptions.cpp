@@ -1,0 +1,43 @@
+#include "runtime/exceptions.h"
+
+#include "text/text.h"
+
+// The constructors stay out of line so that the return address they record is
+// the place that raised the failure.
+
+[[gnu::noinline]] Exception::Exception(std::u16string Message)
+    : FMessage(std::move(Message)), FAddress(__builtin_return_address(0)) {}
+
+Exception::Exception(std::u16string Message, const void* Address)
+    : FMessage(std::move(Message)), FAddress(Address) {}
+
+std::u16string Exception::ClassName() const { return u"Exception"; }
+
+[[gnu::noinline]] EInOutError::EInOutError(int ErrorCode)
+    : Exception(MessageFor(ErrorCode), __builtin_return_address(0)), FErrorCode(ErrorCode) {}
+
+std::u16string EInOutError::ClassName() const { return u"EInOutError"; }
+
+std::u16string EInOutError::MessageFor(int ErrorCode) {
+  switch (ErrorCode) {
+    case 2: return u"Datei nicht gefunden";
+    case 3: return u"Ungültiger Dateiname";
+    case 4: return u"Zu viele geöffnete Dateien";
+    case 5: return u"Dateizugriff verweigert";
+    case 100: return u"Versuch hinter dem Dateiende zu lesen";
+    case 101: return u"Zu wenig Speicherplatz";
+    case 106: return u"Ungültige numerische Eingabe";
+    default: return text::Format(u"E/A-Fehler %d", {ErrorCode});
+  }
+}
+
+[[gnu::noinline]] EOutOfMemory::EOutOfMemory()
+    : Exception(u"Zu wenig Arbeitsspeicher", __builtin_return_address(0)) {}
+
+std::u16string EOutOfMemory::ClassName() const { return u"EOutOfMemory"; }
+
+[[gnu::noinline]] EEncodingError::EEncodingError()
+    : Exception(u"Keine gültige Zuordnung für Unicode-Zeichen in der Zielcodeseite vorhanden",
+                __builtin_return_address(0)) {}
+
+std::u16string EEncodingError::ClassName() const { return u"EEncodingError"; }

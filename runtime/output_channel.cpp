@@ -1,0 +1,72 @@
+#include "runtime/output_channel.h"
+
+#include <algorithm>
+
+namespace runtime {
+
+namespace {
+// The error code the runtime gives a channel that could not be opened.
+constexpr int kNotOpen = 105;
+}  // namespace
+
+platform::TConsoleDevice& TOutputChannel::Device() const {
+  return FDevice != nullptr ? *FDevice : platform::ConsoleDevice();
+}
+
+void TOutputChannel::Write(std::u16string_view Text) {
+  if (Text.empty()) return;
+  if (FState == TState::Closed) {
+    FKind = Device().OutputKind();
+    FState = FKind == platform::TOutputKind::Unknown ? TState::Failed : TState::Open;
+  }
+  if (FState == TState::Failed) {
+    FPendingError = kNotOpen;
+    return;
+  }
+  const std::string Bytes = Device().Encode(Text, FKind);
+  for (std::size_t Done = 0; Done < Bytes.size();) {
+    const std::size_t Take = std::min(kBufferSize - FBuffer.size(), Bytes.size() - Done);
+    FBuffer.append(Bytes, Done, Take);
+    Done += Take;
+    if (FBuffer.size() == kBufferSize) {
+      WriteBuffer();
+      // A failed write drops the rest of the text.
+      if (FPendingError != 0) return;
+    }
+  }
+}
+
+void TOutputChannel::Flush() {
+  if (FState == TState::Open && FKind == platform::TOutputKind::CharDevice) WriteBuffer();
+}
+
+void TOutputChannel::Close() {
+  if (FState == TState::Open) WriteBuffer();
+}
+
+int TOutputChannel::TakeError() {
+  const int Code = FPendingError;
+  FPendingError = 0;
+  return Code;
+}
+
+void TOutputChannel::Reset() {
+  FState = TState::Closed;
+  FKind = platform::TOutputKind::Unknown;
+  FPendingError = 0;
+  FBuffer.clear();
+}
+
+void TOutputChannel::WriteBuffer() {
+  if (FBuffer.empty()) return;
+  const int Code = Device().WriteOutput(FBuffer.data(), FBuffer.size());
+  FBuffer.clear();
+  if (Code != 0) FPendingError = Code;
+}
+
+TOutputChannel& StdOut() {
+  static TOutputChannel Channel;
+  return Channel;
+}
+
+}  // namespace runtime

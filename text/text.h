@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+// Target-independent text services of the runtime: formatting, trimming and the
+// code-page conversions that both targets need.
+namespace text {
+
+/// One argument of Format: a text, a single character or an integer.
+class TFormatArg {
+ public:
+  TFormatArg(std::u16string_view Text) : FKind(Kind::Text), FText(Text) {}
+  TFormatArg(const std::u16string& Text) : FKind(Kind::Text), FText(Text) {}
+  TFormatArg(const char16_t* Text) : FKind(Kind::Text), FText(Text) {}
+  TFormatArg(char16_t Char) : FKind(Kind::Char), FChar(Char) {}
+  TFormatArg(std::int64_t Number) : FKind(Kind::Int), FInt(Number) {}
+  TFormatArg(int Number) : FKind(Kind::Int), FInt(Number) {}
+
+  /// The text that the argument puts in place of its placeholder.
+  std::u16string Render() const;
+
+ private:
+  enum class Kind { Text, Char, Int };
+  Kind FKind;
+  std::u16string_view FText;
+  char16_t FChar = 0;
+  std::int64_t FInt = 0;
+};
+
+/// Fills "%s" and "%d" from Args in order; "%%" gives "%". A character argument is
+/// measured as a zero-terminated text, so character 0 inserts nothing.
+std::u16string Format(std::u16string_view Pattern, std::initializer_list<TFormatArg> Args);
+
+/// Decimal text of an integer, with "-" for negative values and no separators.
+std::u16string IntToStr(std::int64_t Value);
+
+/// Removes leading and trailing code units U+0000 to U+0020, and nothing else.
+std::u16string Trim(std::u16string_view Text);
+
+/// Windows-1252 byte to UTF-16; every byte decodes (0x81, 0x8D, 0x8F, 0x90, 0x9D to
+/// the code points of the same value).
+char16_t Cp1252ToUnicode(std::uint8_t Byte);
+/// UTF-16 to Windows-1252; U+0080 to U+009F keep their byte value, any other
+/// character the code page lacks becomes "?".
+std::string Utf16ToCp1252(std::u16string_view Text);
+
+/// The file name of a Windows path: the part after its last backslash or colon,
+/// extension included; a path with neither stays whole. "/" is no separator here.
+std::u16string ExtractFileName(std::u16string_view Path);
+
+/// The character that a console in DOS code page 850 shows for a control code
+/// (U+0000 to U+001F, U+007F, U+0080 to U+009F); any other unit unchanged.
+char16_t ControlGlyph(char16_t Unit);
+
+}  // namespace text

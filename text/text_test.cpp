@@ -1,0 +1,102 @@
+#include "text/text.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <string_view>
+
+#include "text/utf8.h"
+
+using namespace text;
+
+TEST(Format, FillsPlaceholdersInOrder) {
+  EXPECT_EQ(Format(u"Das Zeichen \"%s\" an Position %s hat den ASCII-Wert %d.", {u'a', u"1.234", 97}),
+            u"Das Zeichen \"a\" an Position 1.234 hat den ASCII-Wert 97.");
+  EXPECT_EQ(Format(u"%d|%d|%d", {0, -2147483647 - 1, 255}), u"0|-2147483648|255");
+  EXPECT_EQ(Format(u"100%% %s", {u"sicher"}), u"100% sicher");
+}
+
+TEST(Format, CharacterZeroInsertsNothing) {
+  EXPECT_EQ(Format(u"\"%s\"", {char16_t{0}}), u"\"\"");
+  EXPECT_EQ(Format(u"\"%s\"", {std::u16string(1, u'\0')}), std::u16string(u"\"\0\"", 3));
+}
+
+TEST(Format, PlaceholderWithoutArgumentStays) {
+  EXPECT_EQ(Format(u"%s und %s", {u"eins"}), u"eins und %s");
+}
+
+TEST(Trim, RemovesOnlyUnitsUpToBlank) {
+  const struct {
+    std::u16string In, Out;
+  } Cases[] = {
+      {u"", u""},
+      {u" \t\r\n", u""},
+      {u"  a b  ", u"a b"},
+      {std::u16string(u"\0x\x1f", 3), u"x"},
+      {u"\u00a0x\u00a0", u"\u00a0x\u00a0"},  // no-break space is not trimmed
+      {u"!", u"!"},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Utf16ToUtf8(Case.In));
+    EXPECT_EQ(Trim(Case.In), Case.Out);
+  }
+}
+
+TEST(Cp1252, DecodesEveryByteAndEncodesBack) {
+  EXPECT_EQ(Cp1252ToUnicode(0x41), u'A');
+  EXPECT_EQ(Cp1252ToUnicode(0x80), u'\u20ac');
+  EXPECT_EQ(Cp1252ToUnicode(0x84), u'\u201e');
+  EXPECT_EQ(Cp1252ToUnicode(0x9f), u'\u0178');
+  EXPECT_EQ(Cp1252ToUnicode(0xc4), u'\u00c4');
+  for (const int Unassigned : {0x81, 0x8d, 0x8f, 0x90, 0x9d}) {
+    EXPECT_EQ(Cp1252ToUnicode(static_cast<std::uint8_t>(Unassigned)), Unassigned);
+  }
+  for (int Byte = 0; Byte < 256; ++Byte) {
+    SCOPED_TRACE(Byte);
+    const std::u16string Unit(1, Cp1252ToUnicode(static_cast<std::uint8_t>(Byte)));
+    EXPECT_EQ(Utf16ToCp1252(Unit), std::string(1, static_cast<char>(Byte)));
+  }
+}
+
+TEST(Cp1252, ReplacesWhatItLacks) {
+  EXPECT_EQ(Utf16ToCp1252(u"\u0100\u20ac\U0001F600"), std::string("?\x80??"));
+  EXPECT_EQ(Utf16ToCp1252(u"\u0084\u008e\u0081"), std::string("\x84\x8e\x81"));
+}
+
+TEST(ControlGlyph, ShowsControlCodesAsCodePage850Symbols) {
+  const struct {
+    char16_t In, Out;
+  } Cases[] = {
+      {0x00, u' '},      {0x01, u'\u263a'}, {0x07, u'\u2022'}, {0x0a, u'\u25d9'},
+      {0x0d, u'\u266a'}, {0x1b, u'\u2190'}, {0x1f, u'\u25bc'}, {0x7f, u'\u2302'},
+      {0x80, u'\u00c7'}, {0x84, u'\u00e4'}, {0x8e, u'\u00c4'}, {0x9f, u'\u0192'},
+      {u'a', u'a'},      {0xa0, 0xa0},      {0xe4, 0xe4},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(static_cast<int>(Case.In));
+    EXPECT_EQ(ControlGlyph(Case.In), Case.Out);
+  }
+}
+
+TEST(ExtractFileName, KeepsWhatFollowsTheLastBackslashOrColon) {
+  struct Case {
+    std::u16string_view Path;
+    std::u16string_view Expected;
+  };
+  const Case Cases[] = {
+      {u"C:\\Programme\\Werkzeuge\\zeichenwert.exe", u"zeichenwert.exe"},
+      {u"\\\\server\\freigabe\\zeichenwert.exe", u"zeichenwert.exe"},
+      {u"C:zeichenwert.exe", u"zeichenwert.exe"},
+      {u"C:\\a:b\\name.exe", u"name.exe"},
+      {u"C:\\Programme\\a.b:strom", u"strom"},
+      {u"zeichenwert.exe", u"zeichenwert.exe"},
+      {u"ordner/zeichenwert.exe", u"ordner/zeichenwert.exe"},
+      {u"C:\\Programme\\", u""},
+      {u"", u""},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(Utf16ToUtf8(C.Path));
+    EXPECT_EQ(ExtractFileName(C.Path), C.Expected);
+  }
+}

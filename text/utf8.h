@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// UTF-8 and UTF-16: the one decoder of UTF-8 sequences that every reader of UTF-8
+// uses, and the conversions built on it.
+namespace text {
+
+/// What the bytes at the start of a run hold.
+enum class TUtf8Status {
+  Valid,       ///< a well-formed sequence of Length bytes giving Code
+  IllFormed,   ///< an ill-formed part of Length bytes (the maximal subpart: the longest
+               ///< start of a well-formed sequence, at least one byte), to be replaced
+               ///< by one U+FFFD
+  Incomplete   ///< all Length bytes start a well-formed sequence that the run cuts off;
+               ///< with no more bytes to come it is one ill-formed part
+};
+
+struct TUtf8Sequence {
+  TUtf8Status Status = TUtf8Status::IllFormed;
+  std::size_t Length = 1;
+  char32_t Code = 0xFFFD;  ///< the code point when Valid, else U+FFFD
+};
+
+/// Decodes the sequence at the start of Bytes (Size at least 1) by the well-formed
+/// byte sequences of Unicode (no overlong forms, no surrogates, nothing above
+/// U+10FFFF).
+TUtf8Sequence DecodeUtf8(const std::uint8_t* Bytes, std::size_t Size);
+
+/// Bytes of the sequence that Lead may start: 2 to 4 for a lead byte that can begin
+/// a well-formed sequence, 1 for any other byte.
+constexpr std::size_t Utf8SequenceLength(std::uint8_t Lead) {
+  if (Lead >= 0xC2 && Lead <= 0xDF) return 2;
+  if (Lead >= 0xE0 && Lead <= 0xEF) return 3;
+  if (Lead >= 0xF0 && Lead <= 0xF4) return 4;
+  return 1;
+}
+
+constexpr bool IsHighSurrogate(char16_t Unit) { return Unit >= 0xD800 && Unit <= 0xDBFF; }
+constexpr bool IsLowSurrogate(char16_t Unit) { return Unit >= 0xDC00 && Unit <= 0xDFFF; }
+/// The first UTF-16 code unit of a code point: the high surrogate above U+FFFF.
+constexpr char16_t FirstUnit(char32_t Code) {
+  return Code >= 0x10000 ? static_cast<char16_t>(0xD800 + ((Code - 0x10000) >> 10)) : static_cast<char16_t>(Code);
+}
+/// Appends the one or two UTF-16 code units of a code point.
+void AppendUtf16(std::u16string& Out, char32_t Code);
+
+/// UTF-8 to UTF-16. Bytes that are not well-formed UTF-8 are kept, each as one
+/// code unit U+DC80 to U+DCFF, so that Utf16ToUtf8Lossless gives them back.
+std::u16string Utf8ToUtf16Lossless(std::string_view Bytes);
+/// Inverse of Utf8ToUtf16Lossless: lone U+DC80 to U+DCFF become their byte again;
+/// other lone surrogates become U+FFFD.
+std::string Utf16ToUtf8Lossless(std::u16string_view Text);
+/// UTF-16 to UTF-8 for display; every lone surrogate becomes U+FFFD.
+std::string Utf16ToUtf8(std::u16string_view Text);
+
+}  // namespace text
