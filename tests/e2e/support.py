@@ -26,6 +26,9 @@ PROGRAM_NAME = os.path.basename(PROGRAM) if PROGRAM else ""
 IS_WINDOWS_BUILD = PROGRAM is not None and PROGRAM.lower().endswith(".exe")
 UNDER_QEMU = any("qemu" in os.path.basename(part) for part in EMULATOR)
 
+# Every run of the program, and of anything the tests start, has the same locale.
+os.environ["LC_ALL"] = "C.UTF-8"
+
 # The exit status that CTest takes for a skipped suite (SKIP_RETURN_CODE).
 SKIP_RETURN_CODE = 77
 

@@ -1,6 +1,6 @@
 """The German manual page: it renders without warnings, its compressed copy is what
 man shows, and every program text it quotes is what the built program writes.
-Arguments: the program's path. Environment: ZEICHENWERT_MANUAL (the page's source)
+Arguments: an emulator prefix, if any, and the program's path. Environment: ZEICHENWERT_MANUAL (the page's source)
 and ZEICHENWERT_MANUAL_GZ (the compressed page of the build)."""
 
 import os
