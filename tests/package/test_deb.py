@@ -50,6 +50,26 @@ def program_version():
     return first.split(" ")[1].lstrip("V")
 
 
+# The package of each shared library a C++ program on Debian may load.
+LIBRARY_PACKAGES = {
+    "libc.so.6": "libc6",
+    "libm.so.6": "libc6",
+    "ld-linux-x86-64.so.2": "libc6",
+    "libstdc++.so.6": "libstdc++6",
+    "libgcc_s.so.1": "libgcc-s1",
+}
+
+
+def needed_libraries():
+    """The shared libraries the installed program names as needed."""
+    objdump = package_checks.need_tool("objdump", "binutils")
+    with support.temp_dir() as root:
+        program = os.path.join(unpacked(root), "usr/bin/zeichenwert")
+        headers = subprocess.run([objdump, "-p", program], capture_output=True, check=True,
+                                 timeout=60).stdout.decode()
+    return [line.split()[1] for line in headers.splitlines() if line.split()[:1] == ["NEEDED"]]
+
+
 class DebTest(package_checks.PackageTest):
     def test_control_fields(self):
         info = dpkg_deb("--info", DEB)
@@ -69,10 +89,12 @@ class DebTest(package_checks.PackageTest):
             "Priority": "optional",
         }
         self.assertEqual({key: fields.get(key) for key in expected}, expected, "control fields")
+        # Depends names the package of every shared library the program loads, and no
+        # other runtime: the release build links the C++ runtime and libgcc in.
         depends = {entry.split(" ")[0] for entry in fields.get("Depends", "").split(", ")}
-        for library in ("libc6", "libstdc++6", "libgcc-s1"):
-            if library not in depends:
-                self.fail(f"Depends lacks {library}: {fields.get('Depends')!r}")
+        needed = {LIBRARY_PACKAGES.get(library, library) for library in needed_libraries()}
+        self.assertEqual(sorted(depends & set(LIBRARY_PACKAGES.values())), sorted(needed),
+                         f"runtime packages in Depends ({fields.get('Depends')!r})")
         if not fields.get("Description"):
             self.fail("no description")
 
