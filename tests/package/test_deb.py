@@ -1,7 +1,9 @@
 """The .deb as a user gets it: its control fields, exactly the files it installs,
 the installed program and manual page working from a temporary root, and lintian
 finding no error or warning.
-Argument: the .deb file."""
+Arguments: [--architecture=ARCH] [EMULATOR...] DEB: the .deb file; for a package of
+another architecture than this machine's, that architecture and the emulator (such
+as qemu-aarch64-static) that runs its program here."""
 
 import os
 import subprocess
@@ -11,6 +13,11 @@ import package_checks
 from package_checks import SOURCE_DIR, expect_equal, harness
 
 DEB = os.path.abspath(sys.argv[-1])
+OPTIONS = sys.argv[1:-1]
+ARCHITECTURE = None  # this machine's
+if OPTIONS[:1] and OPTIONS[0].startswith("--architecture="):
+    ARCHITECTURE = OPTIONS.pop(0).split("=", 1)[1]
+EMULATOR = OPTIONS
 
 # Every file the package installs; a test program or a stray build file among them
 # is a fault.
@@ -45,7 +52,7 @@ def program_version():
     """The version the program's banner names: the package must carry the same."""
     with harness.temp_dir() as root:
         program = os.path.join(unpacked(root), "usr/bin/zeichenwert")
-        first = subprocess.run([program, "/?"], capture_output=True, stdin=subprocess.DEVNULL,
+        first = subprocess.run([*EMULATOR, program, "/?"], capture_output=True, stdin=subprocess.DEVNULL,
                                timeout=60).stdout.split(b"\r\n")[1].decode()
     return first.split(" ")[1].lstrip("V")
 
@@ -57,8 +64,8 @@ def test_control_fields():
         if line.startswith(" ") and not line.startswith("  ") and ": " in line:
             key, value = line[1:].split(": ", 1)
             fields[key] = value
-    architecture = subprocess.run(["dpkg", "--print-architecture"], capture_output=True,
-                                  check=True, text=True).stdout.strip()
+    architecture = ARCHITECTURE or subprocess.run(["dpkg", "--print-architecture"], capture_output=True,
+                                                  check=True, text=True).stdout.strip()
     expected = {
         "Package": "zeichenwert",
         "Version": program_version(),
@@ -89,8 +96,8 @@ def test_installs_exactly_its_files():
 def test_installed_program_runs():
     with harness.temp_dir() as root:
         program = os.path.join(unpacked(root), "usr/bin/zeichenwert")
-        result = subprocess.run([program, "/?"], capture_output=True, stdin=subprocess.DEVNULL,
-                                timeout=60)
+        result = subprocess.run([*EMULATOR, program, "/?"], capture_output=True,
+                                stdin=subprocess.DEVNULL, timeout=60)
     expect_equal((result.returncode, result.stderr), (0, b""), "exit code and standard error of /?")
     banner = harness.banner("zeichenwert")
     expect_equal(result.stdout[:len(banner)], banner, "banner")
