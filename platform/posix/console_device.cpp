@@ -187,7 +187,7 @@ class TInputBytes {
         lseek(kStdIn, -static_cast<off_t>(Bytes.size()), SEEK_CUR) != -1) {
       return;
     }
-    FPending.insert(0, Bytes);
+    FPending = Bytes + FPending;
   }
 
   /// errno of the last failed read.
