@@ -46,7 +46,8 @@ void TInputBytes::PutBack(std::string_view Bytes) {
   if (Bytes.empty()) return;
   // A terminal or a pipe cannot seek: the bytes wait here.
   if (FPending.empty() && lseek(kStdIn, -static_cast<off_t>(Bytes.size()), SEEK_CUR) != -1) return;
-  FPending.insert(0, Bytes);
+  // Assigned, not inserted: GCC 12 for aarch64 warns of overlap (-Wrestrict) on insert at 0.
+  FPending = std::string(Bytes) + FPending;
 }
 
 void TInputBytes::DiscardWaiting() {
