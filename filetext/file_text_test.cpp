@@ -17,7 +17,7 @@
 #include "runtime/exceptions.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/reference_text.h"
-#include "text/text.h"
+#include "text/cp1252.h"
 
 using namespace filetext;
 using namespace platform;

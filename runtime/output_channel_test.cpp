@@ -43,9 +43,9 @@ TEST_F(OutputChannelTest, FileOrPipeGetsWholeBuffersAndTheRestAtClose) {
 
 TEST_F(OutputChannelTest, FileOrPipeGetsTheAnsiCodePage) {
   Device.Kind = platform::TOutputKind::Other;
-  Channel.Write(u"Ä\u0100");
+  Channel.Write(u"Ä\u0100\u0416");
   Channel.Close();
-  EXPECT_EQ(Device.Output, "\xc4?");
+  EXPECT_EQ(Device.Output, "\xc4A?");
 }
 
 TEST_F(OutputChannelTest, EmptyTextNeitherOpensNorFails) {

@@ -18,6 +18,7 @@
 #include <iterator>
 #include <string>
 
+#include "text/cp1252.h"
 #include "text/text.h"
 #include "text/utf8.h"
 

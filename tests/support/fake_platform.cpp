@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "runtime/output_channel.h"
+#include "text/cp1252.h"
 #include "text/text.h"
 #include "text/upper_case.h"
 #include "text/utf8.h"
