@@ -18,6 +18,7 @@
 #include <iterator>
 #include <string>
 
+#include "platform/posix/windows_error.h"
 #include "text/cp1252.h"
 #include "text/text.h"
 #include "text/utf8.h"
@@ -33,8 +34,6 @@ constexpr unsigned char kEscape = 0x1B;
 // may take to arrive; a terminal sends the bytes of one key together.
 constexpr int kFollowUpMs = 100;
 constexpr int kWaitForever = -1;
-// The runtime's code for reading past the end.
-constexpr int kEndOfInput = 100;
 
 // ---------------------------------------------------------------------------
 // Putting the terminal back when a signal ends the process during a key read.
@@ -309,7 +308,7 @@ class TPosixConsole : public TConsoleDevice {
       case TRead::Byte:
         break;
       case TRead::Error:
-        return FInput.Error();
+        return WindowsErrorCode(FInput.Error(), TTransfer::Read);
       default:
         return kEndOfInput;
     }
@@ -344,9 +343,9 @@ class TPosixConsole : public TConsoleDevice {
       const ssize_t Done = write(Fd, Data, Size);
       if (Done < 0) {
         if (errno == EINTR) continue;
-        return errno;
+        return WindowsErrorCode(errno, TTransfer::Write);
       }
-      if (Done == 0) return EIO;
+      if (Done == 0) return kNothingWritten;
       Data += Done;
       Size -= static_cast<std::size_t>(Done);
     }

@@ -228,16 +228,16 @@ TEST(PosixFiles, OpenFileReadsInBlocksThenEnds) {
   EXPECT_EQ(Got, 0u);
 }
 
-TEST(PosixFiles, OpenFileGivesTheSystemsErrorCode) {
+TEST(PosixFiles, OpenFileGivesTheWindowsErrorCode) {
   TTempDir Dir;
   WriteFile(Dir / "brief.txt", "x");
   const struct {
     std::string Name;
     int Code;
   } kCases[] = {
-      {Dir / "fehlt.txt", ENOENT},
-      {Dir / "brief.txt/unter", ENOTDIR},
-      {"", ENOENT},
+      {Dir / "fehlt.txt", 2},        // ERROR_FILE_NOT_FOUND
+      {Dir / "brief.txt/unter", 3},  // ERROR_PATH_NOT_FOUND
+      {"", 2},
   };
   for (const auto& Case : kCases) {
     SCOPED_TRACE(Case.Name);
@@ -249,7 +249,14 @@ TEST(PosixFiles, OpenFileGivesTheSystemsErrorCode) {
   std::u16string WithNul = text::Utf8ToUtf16Lossless(Dir / "brief.txt");
   WithNul += u'\0';
   EXPECT_EQ(RealSystem().OpenFile(WithNul, ErrorCode), nullptr);
-  EXPECT_EQ(ErrorCode, ENOENT);
+  EXPECT_EQ(ErrorCode, 2);
+
+  // A directory opens on POSIX, and its read fails as Windows refuses it: access denied.
+  const auto Folder = RealSystem().OpenFile(text::Utf8ToUtf16Lossless(Dir / ""), ErrorCode);
+  ASSERT_NE(Folder, nullptr);
+  char Block[4];
+  std::size_t Got = 0;
+  EXPECT_EQ(Folder->Read(Block, sizeof Block, Got), 5);
 }
 
 // ---------------------------------------------------------------------------
@@ -386,7 +393,7 @@ TEST(PosixOutput, WriteOutputWritesEverythingOrGivesTheErrorCode) {
     Code = RealConsoleDevice().WriteOutput("abc", 3);
   }
   close(Full);
-  EXPECT_EQ(Code, ENOSPC);
+  EXPECT_EQ(Code, 112);  // ERROR_DISK_FULL
 
   // A pipe whose reader has gone.
   struct sigaction Ignore {};
@@ -402,7 +409,7 @@ TEST(PosixOutput, WriteOutputWritesEverythingOrGivesTheErrorCode) {
   }
   close(Ends[1]);
   sigaction(SIGPIPE, &Previous, nullptr);
-  EXPECT_EQ(Code, EPIPE);
+  EXPECT_EQ(Code, 233);  // ERROR_PIPE_NOT_CONNECTED
 }
 
 // ---------------------------------------------------------------------------
@@ -454,7 +461,7 @@ TEST(PosixStreamInput, DecodesCharacterByCharacter) {
     const auto [Chars, Code] = ReadStream(Pipe);
     close(Pipe);
     EXPECT_EQ(Hex(Chars), Hex(Case.Chars));
-    EXPECT_EQ(Code, 100);  // the end of input
+    EXPECT_EQ(Code, platform::kEndOfInput);
   }
 }
 
@@ -480,7 +487,7 @@ TEST(PosixStreamInput, TakesNoByteOfAFileBeyondTheCharacter) {
 TEST(PosixStreamInput, ReportsAReadErrorByItsCode) {
   const auto [Chars, Code] = ReadStream(-1);
   EXPECT_EQ(Chars, u"");
-  EXPECT_EQ(Code, EBADF);
+  EXPECT_EQ(Code, 6);  // ERROR_INVALID_HANDLE
 }
 
 // ---------------------------------------------------------------------------
