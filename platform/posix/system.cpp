@@ -76,9 +76,14 @@ class TPosixSystem : public TSystem {
   }
 
   std::u16string ProgramFileName() override {
-    const std::string Path = ExecutablePath();
-    const std::size_t Slash = Path.rfind('/');
-    return text::Utf8ToUtf16Lossless(Slash == std::string::npos ? Path : Path.substr(Slash + 1));
+    // The banner and the help text ask several times; the system is asked once.
+    if (!FProgramFileNameKnown) {
+      const std::string Path = ExecutablePath();
+      const std::size_t Slash = Path.rfind('/');
+      FProgramFileName = text::Utf8ToUtf16Lossless(Slash == std::string::npos ? Path : Path.substr(Slash + 1));
+      FProgramFileNameKnown = true;
+    }
+    return FProgramFileName;
   }
 
   std::vector<std::u16string> ProcessArguments() override {
@@ -101,6 +106,7 @@ class TPosixSystem : public TSystem {
     std::string Bytes;
     struct stat Info;
     if (!SystemName(Argument, Bytes) || lstat(Bytes.c_str(), &Info) != 0) return false;
+    if (!S_ISLNK(Info.st_mode)) return !S_ISDIR(Info.st_mode);
     // A link to a directory leads to a directory; a broken link is kept whole so
     // that the missing-file message names it.
     return stat(Bytes.c_str(), &Info) != 0 || !S_ISDIR(Info.st_mode);
@@ -126,6 +132,8 @@ class TPosixSystem : public TSystem {
 
  private:
   std::uint32_t FMode = 0;
+  bool FProgramFileNameKnown = false;
+  std::u16string FProgramFileName;
 };
 }  // namespace
 

@@ -1,0 +1,293 @@
+#pragma once
+
+// Shared by the tests of the file-text engine: test decoders for the ANSI code page,
+// the reference model as a lookup, generated inputs and the engine fed in blocks.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "filetext/text_lookup.h"
+#include "filetext/text_scan.h"
+#include "platform/ansi_decoder.h"
+#include "runtime/exceptions.h"
+#include "tests/support/reference_text.h"
+#include "text/cp1252.h"
+
+namespace filetext::test {
+
+using text::Cp1252ToUnicode;
+
+// Lookup outcomes as one number: a code unit, or one of these.
+inline constexpr int kNotFound = -1;
+inline constexpr int kFails = -2;
+
+inline std::vector<const TScanKernels*> AllKernels() { return AvailableScanKernels(); }
+
+inline std::string Bytes(std::string_view Text) { return std::string(Text); }
+
+// Windows-1252 on every target, so that engine and model agree wherever the tests run.
+class TCp1252Decoder : public platform::TAnsiDecoder {
+ public:
+  TCp1252Decoder() {
+    for (std::size_t Byte = 0; Byte < FTable.size(); ++Byte) {
+      FTable[Byte] = Cp1252ToUnicode(static_cast<std::uint8_t>(Byte));
+    }
+  }
+  const TTable* SingleByteTable() const override { return &FTable; }
+  std::size_t Decode(const std::uint8_t* Data, std::size_t Size, bool, char16_t* Out) override {
+    for (std::size_t i = 0; i < Size; ++i) Out[i] = FTable[Data[i]];
+    return Size;
+  }
+
+ private:
+  TTable FTable{};
+};
+
+// A toy double-byte code page: 0x81..0x9F lead a character together with whatever
+// byte follows, so a lead may swallow a CR, an LF or a zero; a lead at the very end
+// stands alone for U+30FB. Every other byte decodes to the code point of its value.
+inline bool IsToyLead(unsigned Byte) { return Byte >= 0x81 && Byte <= 0x9F; }
+
+inline char16_t ToyPair(unsigned Lead, unsigned Trail) { return static_cast<char16_t>(0x4E00 + ((Lead - 0x81) << 8) + Trail); }
+
+inline std::u16string ToyDbcsText(std::string_view Data) {
+  std::u16string Text;
+  for (std::size_t i = 0; i < Data.size(); ++i) {
+    const auto Byte = static_cast<unsigned char>(Data[i]);
+    if (!IsToyLead(Byte)) {
+      Text += static_cast<char16_t>(Byte);
+    } else if (i + 1 == Data.size()) {
+      Text += u'\u30FB';
+    } else {
+      Text += ToyPair(Byte, static_cast<unsigned char>(Data[++i]));
+    }
+  }
+  return Text;
+}
+
+class TToyDbcsDecoder : public platform::TAnsiDecoder {
+ public:
+  const TTable* SingleByteTable() const override { return nullptr; }
+  std::size_t Decode(const std::uint8_t* Data, std::size_t Size, bool Final, char16_t* Out) override {
+    std::size_t Count = 0;
+    std::size_t i = 0;
+    if (FKept != 0 && Size > 0) {
+      Out[Count++] = ToyPair(FKept, Data[i++]);
+      FKept = 0;
+    }
+    while (i < Size) {
+      const unsigned Byte = Data[i++];
+      if (!IsToyLead(Byte)) {
+        Out[Count++] = static_cast<char16_t>(Byte);
+      } else if (i < Size) {
+        Out[Count++] = ToyPair(Byte, Data[i++]);
+      } else {
+        FKept = Byte;  // its second byte comes with the next block
+      }
+    }
+    if (Final && FKept != 0) {
+      Out[Count++] = u'\u30FB';
+      FKept = 0;
+    }
+    return Count;
+  }
+
+ private:
+  unsigned FKept = 0;
+};
+
+using TDecoderFactory = std::function<std::unique_ptr<platform::TAnsiDecoder>()>;
+
+inline std::unique_ptr<platform::TAnsiDecoder> NewCp1252() { return std::make_unique<TCp1252Decoder>(); }
+inline std::unique_ptr<platform::TAnsiDecoder> NewToyDbcs() { return std::make_unique<TToyDbcsDecoder>(); }
+
+// The engine fed with Data in blocks of BlockSize bytes.
+inline int EngineAt(std::string_view Data, std::int64_t Position, std::size_t BlockSize, const TScanKernels& Kernels,
+             const TDecoderFactory& NewDecoder) {
+  const std::unique_ptr<platform::TAnsiDecoder> Ansi = NewDecoder();
+  try {
+    TTextLookup Lookup(Position, *Ansi, Kernels);
+    const auto* Bytes = reinterpret_cast<const std::uint8_t*>(Data.data());
+    for (std::size_t i = 0; i < Data.size(); i += BlockSize) {
+      if (!Lookup.Feed(Bytes + i, std::min(BlockSize, Data.size() - i))) break;
+    }
+    const std::optional<char16_t> Unit = Lookup.Finish();
+    return Unit ? *Unit : kNotFound;
+  } catch (const EEncodingError&) {
+    return kFails;
+  }
+}
+
+struct TModel {
+  bool Fails = false;
+  std::u16string Text;
+
+  int At(std::int64_t Position) const {
+    if (Fails) return kFails;
+    if (Position < 1 || Position > static_cast<std::int64_t>(Text.size())) return kNotFound;
+    return Text[static_cast<std::size_t>(Position - 1)];
+  }
+};
+
+inline TModel ModelOf(std::string_view Data, const TAnsiDecode& AnsiDecode) {
+  TModel Model;
+  try {
+    Model.Text = ReferenceFileText(Data, AnsiDecode);
+  } catch (const EEncodingError&) {
+    Model.Fails = true;
+  }
+  return Model;
+}
+
+inline std::u16string Cp1252Text(std::string_view Data) {
+  std::u16string Text;
+  for (const char Byte : Data) Text += Cp1252ToUnicode(static_cast<std::uint8_t>(Byte));
+  return Text;
+}
+
+inline std::string Printable(std::string_view Data) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string Shown;
+  for (const char Byte : Data.substr(0, 400)) {
+    const auto Value = static_cast<unsigned char>(Byte);
+    Shown += kHex[Value >> 4];
+    Shown += kHex[Value & 15];
+    Shown += ' ';
+  }
+  if (Data.size() > 400) Shown += "...";
+  return Shown;
+}
+
+// Inputs biased toward what the rules and the block boundaries make hard.
+class TInputs {
+ public:
+  explicit TInputs(unsigned Seed) : FRandom(Seed) {}
+
+  std::size_t Below(std::size_t Limit) { return std::uniform_int_distribution<std::size_t>(0, Limit - 1)(FRandom); }
+
+  std::size_t Length() {
+    const std::size_t Kind = Below(20);
+    if (Kind == 0) return 2000 + Below(4000);  // long vector loops
+    if (Kind < 4) return 100 + Below(400);
+    return Below(100);
+  }
+
+  std::string Ansi(std::size_t Size) {
+    static const char* const kPieces[] = {"a", "b", " ", "\r", "\n", "\r\n", "\n\r", "\xE4", "\x80", "\x9D", "\xFF"};
+    std::string Data;
+    while (Data.size() < Size) {
+      if (Below(150) == 0) Data += '\0';
+      Data += kPieces[Below(std::size(kPieces))];
+    }
+    return Data;
+  }
+
+  std::string Utf8(std::size_t Size, bool Faulty) {
+    static const char* const kPieces[] = {
+        "a", "Z", " ", "\r", "\n", "\r\n", "\n\r",
+        "\xC3\xA4",              // U+00E4
+        "\xC2\x80",              // U+0080
+        "\xE2\x82\xAC",          // U+20AC
+        "\xE0\xA0\x80",          // U+0800
+        "\xED\x9F\xBF",          // U+D7FF
+        "\xEE\x80\x80",          // U+E000
+        "\xEF\xBF\xBF",          // U+FFFF
+        "\xF0\x90\x80\x80",      // U+10000
+        "\xF0\x9F\x98\x80",      // U+1F600
+        "\xF4\x8F\xBF\xBF",      // U+10FFFF
+    };
+    static const char* const kFaults[] = {
+        "\x80", "\xBF", "\xC3", "\xE2\x82", "\xF0\x9F\x98", "\xC0\x80", "\xC1\xBF", "\xE0\x80\x80",
+        "\xE0\x9F\xBF", "\xED\xA0\x80", "\xED\xBF\xBF", "\xF0\x80\x80\x80", "\xF0\x8F\xBF\xBF",
+        "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\xF8\x88\x80\x80\x80", "\xFE", "\xFF",
+    };
+    std::string Data = "\xEF\xBB\xBF";
+    while (Data.size() < Size) {
+      if (Below(200) == 0) Data += '\0';
+      Data += kPieces[Below(std::size(kPieces))];
+    }
+    if (Faulty) Data.insert(3 + Below(Data.size() - 2), kFaults[Below(std::size(kFaults))]);
+    return Data;
+  }
+
+  std::string Utf16(std::size_t Size, bool BigEndian) {
+    static const char16_t kUnits[] = {u'a', u'b', 13, 10, 13, 10, 0x0D00, 0x0A00, 0x00E4, 0x4E00, 0xD83D, 0xDE00};
+    std::string Data = BigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    while (Data.size() < Size) {
+      const char16_t Unit = Below(150) == 0 ? char16_t{0} : kUnits[Below(std::size(kUnits))];
+      const auto High = static_cast<char>(Unit >> 8);
+      const auto Low = static_cast<char>(Unit & 0xFF);
+      Data += BigEndian ? High : Low;
+      Data += BigEndian ? Low : High;
+    }
+    if (Below(3) == 0) Data += 'x';  // a last odd byte
+    return Data;
+  }
+
+  std::string Random(std::size_t Size) {
+    static const char* const kStarts[] = {"", "\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF", "\xEF\xBB", "\xEF", "\xFF", "\xFE"};
+    static const unsigned char kFavourites[] = {0, 10, 13, 0x80, 0xBF, 0xC3, 0xE2, 0xF0, 0xFF};
+    std::string Data = kStarts[Below(std::size(kStarts))];
+    while (Data.size() < Size) {
+      Data += static_cast<char>(Below(2) == 0 ? kFavourites[Below(std::size(kFavourites))] : Below(256));
+    }
+    return Data;
+  }
+
+  std::string Dbcs(std::size_t Size) {
+    static const char* const kPieces[] = {"a", "\r", "\n", "\r\n", "\x81", "\x9F", "\x85\x0D", "\x90\x00", "\xE4"};
+    std::string Data;
+    while (Data.size() < Size) {
+      if (Below(150) == 0) Data += '\0';
+      Data += kPieces[Below(std::size(kPieces))];
+    }
+    return Data;
+  }
+
+  // Positions to check: all of a short text, else its start, its end and some between.
+  std::vector<std::int64_t> Positions(std::size_t TextSize) {
+    const auto Size = static_cast<std::int64_t>(TextSize);
+    std::vector<std::int64_t> Result;
+    if (Size <= 80) {
+      for (std::int64_t p = 1; p <= Size + 2; ++p) Result.push_back(p);
+      return Result;
+    }
+    for (std::int64_t p = 1; p <= 24; ++p) Result.push_back(p);
+    for (std::int64_t p = Size - 24; p <= Size + 2; ++p) Result.push_back(p);
+    for (int k = 0; k < 16; ++k) Result.push_back(1 + static_cast<std::int64_t>(Below(TextSize)));
+    return Result;
+  }
+
+ private:
+  std::mt19937 FRandom;
+};
+
+inline void ExpectEngineMatchesModel(std::string_view Data, const TModel& Model, const std::vector<std::int64_t>& Positions,
+                              const TDecoderFactory& NewDecoder) {
+  static const std::size_t kBlockSizes[] = {1, 2, 3, 7, 64, 1000, std::size_t{1} << 30};
+  for (const TScanKernels* Kernels : AllKernels()) {
+    for (const std::size_t BlockSize : kBlockSizes) {
+      // Single bytes cost the most; they run on short inputs only.
+      if (BlockSize < 64 && Data.size() > 600) continue;
+      for (const std::int64_t Position : Positions) {
+        const int Expected = Model.At(Position);
+        const int Got = EngineAt(Data, Position, BlockSize, *Kernels, NewDecoder);
+        if (Got != Expected) {
+          ADD_FAILURE() << "kernels " << Kernels->Name << ", blocks of " << BlockSize << ", position " << Position
+                        << ": got " << Got << ", expected " << Expected << "\nbytes: " << Printable(Data);
+          return;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace filetext::test
