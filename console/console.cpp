@@ -31,6 +31,10 @@ void SetRawOutput(bool Flag) { SetModeBit(TStdHandle::Output, !Flag); }
 void SetProcessedInput(bool Flag) { SetModeBit(TStdHandle::Input, Flag); }
 
 char16_t ReadKeyChar() {
+  // The prompt must be seen before the wait, also through a pipe, which the channel
+  // fills up to its buffer's size otherwise. A failure of this write stays pending
+  // and is raised by the next write, as it would have been without it.
+  runtime::StdOut().WriteOut();
   platform::TInputRecord Record;
   while (ConsoleDevice().ReadInputRecord(Record)) {
     // Key releases, keys without a character and every other event are passed over.
@@ -40,7 +44,9 @@ char16_t ReadKeyChar() {
   }
   // Not a console: standard input is read as a stream, which cannot wait for keys.
   char16_t Char = 0;
-  if (const int Code = ConsoleDevice().ReadStreamChar(Char); Code != 0) throw EInOutError(Code);
+  const int Code = ConsoleDevice().ReadStreamChar(Char);
+  if (Code == platform::kEndOfInput) throw EInOutError(kIoReadPastEnd);
+  if (Code != 0) throw EInOutError(Code);
   return Char;
 }
 

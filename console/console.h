@@ -18,9 +18,10 @@ void SetRawOutput(bool Flag);
 /// Changes nothing when standard input is not a console.
 void SetProcessedInput(bool Flag);
 
-/// Waits for a key press that yields a character and returns it (one UTF-16 unit);
-/// echoes nothing. When standard input is not a console, the next character of
-/// the input stream; EInOutError (100) at its end.
+/// Writes out what standard output holds, then waits for a key press that yields a
+/// character and returns it (one UTF-16 unit); echoes nothing. When standard input
+/// is not a console, the next character of the input stream; EInOutError (100) at
+/// its end, or with the error code of a failed read.
 char16_t ReadKeyChar();
 
 /// Writes Text to standard output without a line end; EInOutError when it fails.

@@ -4,6 +4,7 @@
 
 #include "console/banner.h"
 #include "runtime/exceptions.h"
+#include "runtime/output_channel.h"
 #include "tests/support/fake_platform.h"
 
 using platform::kKeyEvent;
@@ -107,4 +108,39 @@ TEST_F(ConsoleTest, BannerShowsProgramNameVersionAndYears) {
             u"zw.exe V1.11 (K7.1)\r\n"
             u"zeichenwert-Projekt, Freie Software 2009-2019\r\n"
             u"    E-Mail: zeichenwert@example.org, Internet: https://zeichenwert.example.org\r\n");
+}
+
+TEST_F(ConsoleTest, WhatOutputHoldsIsWrittenOutBeforeTheKeyRead) {
+  // Standard output a pipe: without the write-out the prompt would wait in the buffer.
+  Console.Kind = platform::TOutputKind::Other;
+  for (const bool InputIsConsole : {true, false}) {
+    SCOPED_TRACE(InputIsConsole);
+    Console.InputIsConsole = InputIsConsole;
+    Console.PressKey(u'a');
+    Console.StreamInput = u"a";
+    const std::string Before = Console.Output;
+    WriteText(u"Zeichen: ");
+    EXPECT_EQ(Console.Output, Before);
+    EXPECT_EQ(ReadKeyChar(), u'a');
+    EXPECT_EQ(Console.OutputAtRead, Before + "Zeichen: ");
+    Console.Records.clear();
+  }
+  // No byte changes: the rest follows at the end as before.
+  WriteLine(u"ä");
+  runtime::StdOut().Close();
+  EXPECT_EQ(Console.Output, "Zeichen: Zeichen: \xe4\r\n");
+}
+
+TEST_F(ConsoleTest, FailedWriteOutIsRaisedByTheNextWrite) {
+  Console.Kind = platform::TOutputKind::Other;
+  Console.WriteError = 112;
+  WriteText(u"Zeichen: ");
+  Console.PressKey(u'a');
+  EXPECT_EQ(ReadKeyChar(), u'a');
+  try {
+    WriteText(u"a");
+    FAIL() << "the write must fail";
+  } catch (const EInOutError& Failure) {
+    EXPECT_EQ(Failure.ErrorCode(), 112);
+  }
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
+#include "text/cp1252.h"
 #include "text/text.h"
 #include "text/utf8.h"
 
@@ -99,8 +100,10 @@ void CheckCp1252(std::u16string_view Text) {
     return ByteOf;
   }();
 
-  // A unit the code page lacks becomes "?", except a C1 control, which keeps its
-  // byte value.
+  // Every unit gives one byte. A unit that a byte decodes to gives that byte (so
+  // U+0081, U+008D, U+008F, U+0090 and U+009D keep theirs); the other C1 controls
+  // and the surrogates become "?"; a unit above U+00FF without a byte of its own
+  // takes a best-fit byte, which is never a control code, or becomes "?".
   const std::string Encoded = text::Utf16ToCp1252(Text);
   FUZZ_CHECK(Encoded.size() == Text.size());
   for (std::size_t i = 0; i < Text.size(); ++i) {
@@ -108,8 +111,11 @@ void CheckCp1252(std::u16string_view Text) {
     const int Byte = static_cast<std::uint8_t>(Encoded[i]);
     if (kByteOf[Unit] >= 0) {
       FUZZ_CHECK(Byte == kByteOf[Unit]);
+    } else if (Unit <= 0xFF || (Unit >= 0xD800 && Unit <= 0xDFFF)) {
+      FUZZ_CHECK(Byte == '?');
     } else {
-      FUZZ_CHECK(Byte == (Unit >= 0x80 && Unit <= 0x9F ? Unit : '?'));
+      const char16_t Decoded = text::Cp1252ToUnicode(static_cast<std::uint8_t>(Byte));
+      FUZZ_CHECK(Decoded >= 0x20 && Decoded != 0x7F && (Decoded < 0x80 || Decoded > 0x9F));
     }
   }
 }

@@ -31,6 +31,12 @@ struct TInputRecord {
 };
 inline constexpr std::uint16_t kKeyEvent = 1;
 
+/// ReadStreamChar at the end of input with no character. Like kNothingWritten an
+/// outcome of the device, not an error code of the system (those are positive).
+inline constexpr int kEndOfInput = -1;
+/// WriteOutput when the system reports success without having written a byte.
+inline constexpr int kNothingWritten = -2;
+
 class TConsoleDevice {
  public:
   virtual ~TConsoleDevice() = default;
@@ -49,16 +55,19 @@ class TConsoleDevice {
   /// keys typed ahead) is discarded, so that it never reaches the next reader.
   virtual bool ReadInputRecord(TInputRecord& Record) = 0;
   /// Reads one character from standard input as a byte stream, decoded as the
-  /// target decodes keys. Returns 0 with Char set, 100 at the end of input with no
-  /// character, or the system's error code.
+  /// target decodes keys. Returns 0 with Char set, kEndOfInput at the end of input
+  /// with no character, or the Windows error code of the failed read.
   virtual int ReadStreamChar(char16_t& Char) = 0;
 
-  /// Kind of standard output; asked once, when the output channel opens.
+  /// Kind of standard output; asked once, when the output channel opens. Fixes the
+  /// code page of standard output for the rest of the run: the console output code
+  /// page for a character device, the ANSI code page otherwise.
   virtual TOutputKind OutputKind() = 0;
-  /// Standard output's conversion to bytes: the console code page for a character
-  /// device, the ANSI code page otherwise. Never fails: missing characters are replaced.
+  /// Standard output's conversion to bytes in that code page; Kind is what
+  /// OutputKind gave. Never fails: missing characters are replaced.
   virtual std::string Encode(std::u16string_view Text, TOutputKind Kind) = 0;
-  /// Writes all bytes to standard output; 0 or the system's error code.
+  /// Writes all bytes to standard output. Returns 0, the Windows error code of the
+  /// failed write, or kNothingWritten.
   virtual int WriteOutput(const char* Data, std::size_t Size) = 0;
 
   /// Writes the runtime's failure report to standard error, unbuffered, in the

@@ -17,7 +17,8 @@ inline constexpr std::uint32_t kSemFailCriticalErrors = 1;
 class TFile {
  public:
   virtual ~TFile() = default;
-  /// Reads up to Size bytes; Got = 0 at the end. Returns 0 or the system's error code.
+  /// Reads up to Size bytes; Got = 0 at the end. Returns 0 or the Windows error code
+  /// of the failed read.
   virtual int Read(void* Buffer, std::size_t Size, std::size_t& Got) = 0;
 };
 
@@ -43,7 +44,8 @@ class TSystem {
   /// argument that names an existing entry that is not a directory (a link counts
   /// even when its target is missing). Never on Windows.
   virtual bool IsWholeFileArgument(const std::u16string& Argument) = 0;
-  /// Opens a file for reading; nullptr with ErrorCode set when it cannot be opened.
+  /// Opens a file for reading; nullptr with ErrorCode (the Windows error code of
+  /// the failure) set when it cannot be opened.
   virtual std::unique_ptr<TFile> OpenFile(const std::u16string& Name, int& ErrorCode) = 0;
 };
 

@@ -1,7 +1,6 @@
 #include "program/driver.h"
 
 #include <cstdint>
-#include <new>
 #include <string>
 
 #include "console/banner.h"
@@ -40,14 +39,12 @@ void StartUp() {
 
 void MainSequence() {
   try {
-    try {
+    CallTranslatingBadAlloc([] {
       SavedErrorMode = platform::System().SetErrorMode(platform::kSemFailCriticalErrors);
       runtime::AddExitProc(RestoreErrorMode);
       StartUp();
       if (EvaluateParameters()) ProcessCharacter();
-    } catch (const std::bad_alloc&) {
-      throw EOutOfMemory();
-    }
+    });
   } catch (const Exception& Failure) {
     ReportFailure(Failure);
   }

@@ -20,13 +20,13 @@ std::u16string EInOutError::ClassName() const { return u"EInOutError"; }
 
 std::u16string EInOutError::MessageFor(int ErrorCode) {
   switch (ErrorCode) {
-    case 2: return u"Datei nicht gefunden";
-    case 3: return u"Ungültiger Dateiname";
-    case 4: return u"Zu viele geöffnete Dateien";
-    case 5: return u"Dateizugriff verweigert";
-    case 100: return u"Versuch hinter dem Dateiende zu lesen";
-    case 101: return u"Zu wenig Speicherplatz";
-    case 106: return u"Ungültige numerische Eingabe";
+    case kIoFileNotFound: return u"Datei nicht gefunden";
+    case kIoPathNotFound: return u"Ungültiger Dateiname";
+    case kIoTooManyOpenFiles: return u"Zu viele geöffnete Dateien";
+    case kIoAccessDenied: return u"Dateizugriff verweigert";
+    case kIoReadPastEnd: return u"Versuch hinter dem Dateiende zu lesen";
+    case kIoDiskFull: return u"Zu wenig Speicherplatz";
+    case kIoInvalidNumber: return u"Ungültige numerische Eingabe";
     default: return text::Format(u"E/A-Fehler %d", {ErrorCode});
   }
 }

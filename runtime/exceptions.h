@@ -1,5 +1,6 @@
 #pragma once
 
+#include <new>
 #include <string>
 
 /// Root of the runtime's failure classes. The file lookup turns every failure of
@@ -24,8 +25,25 @@ class Exception {
   const void* FAddress;
 };
 
-/// Raised by the output channel (and the stream key read) with the system's error
-/// code, or 105 when standard output could not be opened, 100 at end of input.
+/// Error codes of EInOutError with a meaning of their own. The other codes are the
+/// Windows error codes of failed system calls (a full disk makes a write fail with
+/// 112), on POSIX mapped from errno to the code of the same failure.
+inline constexpr int kIoFileNotFound = 2;       ///< "Datei nicht gefunden"
+inline constexpr int kIoPathNotFound = 3;       ///< "Ungültiger Dateiname"
+inline constexpr int kIoTooManyOpenFiles = 4;   ///< "Zu viele geöffnete Dateien"
+inline constexpr int kIoAccessDenied = 5;       ///< "Dateizugriff verweigert"
+/// Reading at the end of input: the stream key read with no character left.
+inline constexpr int kIoReadPastEnd = 100;
+/// A write that the system reports as done with no byte written.
+inline constexpr int kIoDiskFull = 101;
+/// Standard output has no usable handle: every write of the channel fails so.
+inline constexpr int kIoNotOpen = 105;
+inline constexpr int kIoInvalidNumber = 106;    ///< "Ungültige numerische Eingabe"
+
+/// A failed input or output, with its error code. Raised by WriteText when the
+/// standard-output channel holds an error, by ReadKeyChar when standard input
+/// read as a stream fails or has ended, and by the file reader when a file cannot
+/// be opened or read (which the file lookup turns into its load-failure message).
 class EInOutError : public Exception {
  public:
   explicit EInOutError(int ErrorCode);
@@ -39,12 +57,24 @@ class EInOutError : public Exception {
   int FErrorCode;
 };
 
-/// Memory exhausted; std::bad_alloc is reported under this class.
+/// Memory exhausted. Nothing raises it directly: CallTranslatingBadAlloc turns
+/// std::bad_alloc into it where failures are reported.
 class EOutOfMemory : public Exception {
  public:
   EOutOfMemory();
   std::u16string ClassName() const override;
 };
+
+/// Calls Body; a std::bad_alloc that escapes it comes out as EOutOfMemory, the
+/// class under which exhausted memory is reported.
+template <typename TBody>
+void CallTranslatingBadAlloc(TBody&& Body) {
+  try {
+    Body();
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory();
+  }
+}
 
 /// Raised while loading a file's text when its bytes are not text of the encoding
 /// its byte-order mark names: an ill-formed UTF-8 sequence, or one lone byte after

@@ -2,12 +2,9 @@
 
 #include <algorithm>
 
-namespace runtime {
+#include "runtime/exceptions.h"
 
-namespace {
-// The error code the runtime gives a channel that could not be opened.
-constexpr int kNotOpen = 105;
-}  // namespace
+namespace runtime {
 
 platform::TConsoleDevice& TOutputChannel::Device() const {
   return FDevice != nullptr ? *FDevice : platform::ConsoleDevice();
@@ -20,7 +17,7 @@ void TOutputChannel::Write(std::u16string_view Text) {
     FState = FKind == platform::TOutputKind::Unknown ? TState::Failed : TState::Open;
   }
   if (FState == TState::Failed) {
-    FPendingError = kNotOpen;
+    FPendingError = kIoNotOpen;
     return;
   }
   const std::string Bytes = Device().Encode(Text, FKind);
@@ -38,6 +35,10 @@ void TOutputChannel::Write(std::u16string_view Text) {
 
 void TOutputChannel::Flush() {
   if (FState == TState::Open && FKind == platform::TOutputKind::CharDevice) WriteBuffer();
+}
+
+void TOutputChannel::WriteOut() {
+  if (FState == TState::Open) WriteBuffer();
 }
 
 void TOutputChannel::Close() {
@@ -61,7 +62,13 @@ void TOutputChannel::WriteBuffer() {
   if (FBuffer.empty()) return;
   const int Code = Device().WriteOutput(FBuffer.data(), FBuffer.size());
   FBuffer.clear();
-  if (Code != 0) FPendingError = Code;
+  // A write that the system takes without writing anything fails as a full disk
+  // does in the runtime's own terms, the same on every target.
+  if (Code == platform::kNothingWritten) {
+    FPendingError = kIoDiskFull;
+  } else if (Code != 0) {
+    FPendingError = Code;
+  }
 }
 
 TOutputChannel& StdOut() {

@@ -23,6 +23,10 @@ class TOutputChannel {
   void Write(std::u16string_view Text);
   /// On a character device writes the buffer out at once; elsewhere does nothing.
   void Flush();
+  /// Writes the buffer out now, whatever standard output is, so that a reader at
+  /// the other end of a pipe sees everything written so far. A failure stays
+  /// pending like that of any other write.
+  void WriteOut();
   /// Writes out what is still buffered, at the end of the run.
   void Close();
   /// The pending error code (0 for none), cleared by the call.

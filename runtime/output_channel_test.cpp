@@ -43,9 +43,9 @@ TEST_F(OutputChannelTest, FileOrPipeGetsWholeBuffersAndTheRestAtClose) {
 
 TEST_F(OutputChannelTest, FileOrPipeGetsTheAnsiCodePage) {
   Device.Kind = platform::TOutputKind::Other;
-  Channel.Write(u"Ä\u0100");
+  Channel.Write(u"Ä\u0100\u0416");
   Channel.Close();
-  EXPECT_EQ(Device.Output, "\xc4?");
+  EXPECT_EQ(Device.Output, "\xc4" "A?");
 }
 
 TEST_F(OutputChannelTest, EmptyTextNeitherOpensNorFails) {
@@ -76,4 +76,13 @@ TEST_F(OutputChannelTest, FailedWriteDropsBufferAndRestOfText) {
   Channel.Close();
   EXPECT_EQ(Channel.TakeError(), 0);
   EXPECT_EQ(Device.Output, "danach");
+}
+
+TEST_F(OutputChannelTest, WriteThatTakesNothingFailsWith101) {
+  // "Zu wenig Speicherplatz" on both targets, whatever the device saw.
+  Device.WriteError = platform::kNothingWritten;
+  Channel.Write(u"Zeichen: ");
+  Channel.Flush();
+  EXPECT_EQ(Channel.TakeError(), 101);
+  EXPECT_EQ(Device.Output, "");
 }

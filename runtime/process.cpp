@@ -1,7 +1,6 @@
 #include "runtime/process.h"
 
 #include <cstdint>
-#include <new>
 #include <vector>
 
 #include "platform/console_device.h"
@@ -51,12 +50,10 @@ int RunMain(int ArgC, char** ArgV, TExitProc ModuleStartUps, TExitProc Main) {
   platform::InitProcess(ArgC, ArgV);
   int ExitCode = 0;
   try {
-    try {
+    CallTranslatingBadAlloc([&] {
       ModuleStartUps();
       Main();
-    } catch (const std::bad_alloc&) {
-      throw EOutOfMemory();
-    }
+    });
   } catch (const Exception& Failure) {
     ReportUncaught(Failure);
     ExitCode = 1;

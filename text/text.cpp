@@ -5,14 +5,6 @@
 namespace text {
 namespace {
 
-// Code points of the bytes 0x80 to 0x9F in Windows-1252; the five bytes that the
-// code page leaves unassigned decode to the code point of the same value.
-constexpr std::array<char16_t, 32> kCp1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
 // What a console in code page 850 shows for the codes 0x00 to 0x1F.
 constexpr std::array<char16_t, 32> kLowGlyphs = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
@@ -84,31 +76,6 @@ std::u16string Trim(std::u16string_view Text) {
   while (First < Last && Text[First] <= 0x20) ++First;
   while (Last > First && Text[Last - 1] <= 0x20) --Last;
   return std::u16string(Text.substr(First, Last - First));
-}
-
-char16_t Cp1252ToUnicode(std::uint8_t Byte) {
-  return Byte >= 0x80 && Byte <= 0x9F ? kCp1252High[Byte - 0x80] : static_cast<char16_t>(Byte);
-}
-
-std::string Utf16ToCp1252(std::u16string_view Text) {
-  std::string Out;
-  Out.reserve(Text.size());
-  for (const char16_t Unit : Text) {
-    char Byte = '?';
-    // The C1 controls keep their byte, as the system's best-fit table for 1252 has it.
-    if (Unit <= 0xFF) {
-      Byte = static_cast<char>(Unit);
-    } else {
-      for (std::size_t k = 0; k < kCp1252High.size(); ++k) {
-        if (kCp1252High[k] == Unit) {
-          Byte = static_cast<char>(0x80 + k);
-          break;
-        }
-      }
-    }
-    Out += Byte;
-  }
-  return Out;
 }
 
 std::u16string ExtractFileName(std::u16string_view Path) {

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-// Target-independent text services of the runtime: formatting, trimming and the
-// code-page conversions that both targets need.
+// Target-independent text functions: formatting, trimming, the file name of a
+// Windows path and the symbols that code page 850 shows for control codes.
 namespace text {
 
 /// One argument of Format: a text, a single character or an integer.
@@ -39,13 +39,6 @@ std::u16string IntToStr(std::int64_t Value);
 
 /// Removes leading and trailing code units U+0000 to U+0020, and nothing else.
 std::u16string Trim(std::u16string_view Text);
-
-/// Windows-1252 byte to UTF-16; every byte decodes (0x81, 0x8D, 0x8F, 0x90, 0x9D to
-/// the code points of the same value).
-char16_t Cp1252ToUnicode(std::uint8_t Byte);
-/// UTF-16 to Windows-1252; U+0080 to U+009F keep their byte value, any other
-/// character the code page lacks becomes "?".
-std::string Utf16ToCp1252(std::u16string_view Text);
 
 /// The file name of a Windows path: the part after its last backslash or colon,
 /// extension included; a path with neither stays whole. "/" is no separator here.

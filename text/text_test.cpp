@@ -43,27 +43,6 @@ TEST(Trim, RemovesOnlyUnitsUpToBlank) {
   }
 }
 
-TEST(Cp1252, DecodesEveryByteAndEncodesBack) {
-  EXPECT_EQ(Cp1252ToUnicode(0x41), u'A');
-  EXPECT_EQ(Cp1252ToUnicode(0x80), u'\u20ac');
-  EXPECT_EQ(Cp1252ToUnicode(0x84), u'\u201e');
-  EXPECT_EQ(Cp1252ToUnicode(0x9f), u'\u0178');
-  EXPECT_EQ(Cp1252ToUnicode(0xc4), u'\u00c4');
-  for (const int Unassigned : {0x81, 0x8d, 0x8f, 0x90, 0x9d}) {
-    EXPECT_EQ(Cp1252ToUnicode(static_cast<std::uint8_t>(Unassigned)), Unassigned);
-  }
-  for (int Byte = 0; Byte < 256; ++Byte) {
-    SCOPED_TRACE(Byte);
-    const std::u16string Unit(1, Cp1252ToUnicode(static_cast<std::uint8_t>(Byte)));
-    EXPECT_EQ(Utf16ToCp1252(Unit), std::string(1, static_cast<char>(Byte)));
-  }
-}
-
-TEST(Cp1252, ReplacesWhatItLacks) {
-  EXPECT_EQ(Utf16ToCp1252(u"\u0100\u20ac\U0001F600"), std::string("?\x80??"));
-  EXPECT_EQ(Utf16ToCp1252(u"\u0084\u008e\u0081"), std::string("\x84\x8e\x81"));
-}
-
 TEST(ControlGlyph, ShowsControlCodesAsCodePage850Symbols) {
   const struct {
     char16_t In, Out;

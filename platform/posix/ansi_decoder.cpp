@@ -2,7 +2,7 @@
 // Windows system uses, so every byte decodes.
 #include "platform/ansi_decoder.h"
 
-#include "text/text.h"
+#include "text/cp1252.h"
 
 namespace platform {
 namespace {

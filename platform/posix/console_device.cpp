@@ -18,6 +18,8 @@
 
 #include "platform/posix/input_bytes.h"
 #include "platform/posix/terminal.h"
+#include "platform/posix/windows_error.h"
+#include "text/cp1252.h"
 #include "text/key_decoder.h"
 #include "text/text.h"
 #include "text/utf8.h"
@@ -28,8 +30,6 @@ constexpr int kStdIn = 0;
 constexpr int kStdOut = 1;
 constexpr int kStdErr = 2;
 
-// The code for reading past the end.
-constexpr int kEndOfInput = 100;
 
 class TPosixConsole : public TConsoleDevice {
  public:
@@ -93,7 +93,7 @@ class TPosixConsole : public TConsoleDevice {
       case text::TByteRead::Byte:
         return 0;
       case text::TByteRead::Error:
-        return FInput.Error();
+        return WindowsErrorCode(FInput.Error(), TTransfer::Read);
       default:
         return kEndOfInput;
     }
@@ -126,9 +126,9 @@ class TPosixConsole : public TConsoleDevice {
       const ssize_t Done = write(Fd, Data, Size);
       if (Done < 0) {
         if (errno == EINTR) continue;
-        return errno;
+        return WindowsErrorCode(errno, TTransfer::Write);
       }
-      if (Done == 0) return EIO;
+      if (Done == 0) return kNothingWritten;
       Data += Done;
       Size -= static_cast<std::size_t>(Done);
     }

@@ -139,7 +139,7 @@ TEST(PosixOutput, WriteOutputWritesEverythingOrGivesTheErrorCode) {
     Code = RealConsoleDevice().WriteOutput("abc", 3);
   }
   close(Full);
-  EXPECT_EQ(Code, ENOSPC);
+  EXPECT_EQ(Code, 112);  // ERROR_DISK_FULL
 
   // A pipe whose reader has gone.
   struct sigaction Ignore {};
@@ -155,7 +155,7 @@ TEST(PosixOutput, WriteOutputWritesEverythingOrGivesTheErrorCode) {
   }
   close(Ends[1]);
   sigaction(SIGPIPE, &Previous, nullptr);
-  EXPECT_EQ(Code, EPIPE);
+  EXPECT_EQ(Code, 233);  // ERROR_PIPE_NOT_CONNECTED
 }
 
 // ---------------------------------------------------------------------------
@@ -196,7 +196,7 @@ TEST(PosixStreamInput, DecodesCharacterByCharacterUntilTheEnd) {
     const auto [Chars, Code] = ReadStream(Pipe);
     close(Pipe);
     EXPECT_EQ(Hex(Chars), Hex(Case.Chars));
-    EXPECT_EQ(Code, 100);  // the end of input
+    EXPECT_EQ(Code, platform::kEndOfInput);
   }
 }
 
@@ -222,7 +222,7 @@ TEST(PosixStreamInput, TakesNoByteOfAFileBeyondTheCharacter) {
 TEST(PosixStreamInput, ReportsAReadErrorByItsCode) {
   const auto [Chars, Code] = ReadStream(-1);
   EXPECT_EQ(Chars, u"");
-  EXPECT_EQ(Code, EBADF);
+  EXPECT_EQ(Code, 6);  // ERROR_INVALID_HANDLE
 }
 
 // ---------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/posix/windows_error.h"
 #include "text/upper_case.h"
 #include "text/utf8.h"
 
@@ -54,7 +55,7 @@ class TPosixFile : public TFile {
     do {
       Done = read(FFd, Buffer, Size);
     } while (Done < 0 && errno == EINTR);
-    if (Done < 0) return errno;
+    if (Done < 0) return WindowsErrorCode(errno, TTransfer::Read);
     Got = static_cast<std::size_t>(Done);
     return 0;
   }
@@ -114,7 +115,7 @@ class TPosixSystem : public TSystem {
   std::unique_ptr<TFile> OpenFile(const std::u16string& Name, int& ErrorCode) override {
     std::string Bytes;
     if (!SystemName(Name, Bytes)) {
-      ErrorCode = ENOENT;
+      ErrorCode = WindowsErrorCode(ENOENT, TTransfer::Open);
       return nullptr;
     }
     int Fd;
@@ -122,7 +123,7 @@ class TPosixSystem : public TSystem {
       Fd = open(Bytes.c_str(), O_RDONLY | O_CLOEXEC);
     } while (Fd < 0 && errno == EINTR);
     if (Fd < 0) {
-      ErrorCode = errno;
+      ErrorCode = WindowsErrorCode(errno, TTransfer::Open);
       return nullptr;
     }
     ErrorCode = 0;

@@ -96,16 +96,16 @@ TEST(PosixFiles, OpenFileReadsInBlocksThenEnds) {
   EXPECT_EQ(Got, 0u);
 }
 
-TEST(PosixFiles, OpenFileGivesTheSystemsErrorCode) {
+TEST(PosixFiles, OpenFileGivesTheWindowsErrorCode) {
   TTempDir Dir;
   WriteFile(Dir / "brief.txt", "x");
   const struct {
     std::string Name;
     int Code;
   } kCases[] = {
-      {Dir / "fehlt.txt", ENOENT},
-      {Dir / "brief.txt/unter", ENOTDIR},
-      {"", ENOENT},
+      {Dir / "fehlt.txt", 2},        // ERROR_FILE_NOT_FOUND
+      {Dir / "brief.txt/unter", 3},  // ERROR_PATH_NOT_FOUND
+      {"", 2},
   };
   for (const auto& Case : kCases) {
     SCOPED_TRACE(Case.Name);
@@ -117,7 +117,14 @@ TEST(PosixFiles, OpenFileGivesTheSystemsErrorCode) {
   std::u16string WithNul = text::Utf8ToUtf16Lossless(Dir / "brief.txt");
   WithNul += u'\0';
   EXPECT_EQ(RealSystem().OpenFile(WithNul, ErrorCode), nullptr);
-  EXPECT_EQ(ErrorCode, ENOENT);
+  EXPECT_EQ(ErrorCode, 2);
+
+  // A directory opens on POSIX, and its read fails as Windows refuses it: access denied.
+  const auto Folder = RealSystem().OpenFile(text::Utf8ToUtf16Lossless(Dir / ""), ErrorCode);
+  ASSERT_NE(Folder, nullptr);
+  char Block[4];
+  std::size_t Got = 0;
+  EXPECT_EQ(Folder->Read(Block, sizeof Block, Got), 5);
 }
 
 // ---------------------------------------------------------------------------

@@ -83,20 +83,26 @@ class TWin32Console : public TConsoleDevice {
   }
 
   TOutputKind OutputKind() override {
+    TOutputKind Kind = TOutputKind::Other;
     switch (GetFileType(GetStdHandle(STD_OUTPUT_HANDLE))) {
       case FILE_TYPE_CHAR:
-        return TOutputKind::CharDevice;
+        Kind = TOutputKind::CharDevice;
+        break;
       case FILE_TYPE_UNKNOWN:
-        return TOutputKind::Unknown;
+        Kind = TOutputKind::Unknown;
+        break;
       default:
-        return TOutputKind::Other;
+        break;
     }
+    // The code page stays as it is now for the rest of the run. A character device
+    // that is no console (NUL) has output code page 0, which converts as the ANSI
+    // code page.
+    FOutputCodePage = Kind == TOutputKind::CharDevice ? GetConsoleOutputCP() : GetACP();
+    return Kind;
   }
 
-  std::string Encode(std::u16string_view Text, TOutputKind Kind) override {
-    // A character device that is no console (NUL) has output code page 0, which
-    // converts as the ANSI code page.
-    return ToCodePage(Text, Kind == TOutputKind::CharDevice ? GetConsoleOutputCP() : GetACP());
+  std::string Encode(std::u16string_view Text, TOutputKind /*Kind*/) override {
+    return ToCodePage(Text, FOutputCodePage);
   }
 
   int WriteOutput(const char* Data, std::size_t Size) override {
@@ -105,8 +111,8 @@ class TWin32Console : public TConsoleDevice {
       const DWORD Chunk = Size < 0x40000000 ? static_cast<DWORD>(Size) : 0x40000000;
       DWORD Written = 0;
       if (!WriteFile(Output, Data, Chunk, &Written, nullptr)) return LastError();
-      // A write that takes nothing would never finish: the runtime's code for it.
-      if (Written == 0) return 101;
+      // A write that takes nothing would never finish.
+      if (Written == 0) return kNothingWritten;
       Data += Written;
       Size -= Written;
     }
@@ -132,6 +138,7 @@ class TWin32Console : public TConsoleDevice {
   HANDLE FInput = nullptr;
   HANDLE FOutput = nullptr;
   THandleBytes FStream;
+  UINT FOutputCodePage = CP_ACP;
 };
 
 }  // namespace

@@ -93,7 +93,7 @@ TEST(Win32StreamInput, ClosedEmptyPipeIsTheEndOfInput) {
   Pipe.CloseWrite();
   const TStdHandleSwap Swap(STD_INPUT_HANDLE, Pipe.Read);
   char16_t Char = 0;
-  EXPECT_EQ(RealConsoleDevice().ReadStreamChar(Char), 100);
+  EXPECT_EQ(RealConsoleDevice().ReadStreamChar(Char), platform::kEndOfInput);
 }
 
 TEST(Win32StreamInput, UnreadableHandleGivesTheSystemsErrorCode) {
@@ -133,8 +133,11 @@ TEST(Win32StandardOutput, WritesAllBytesAndReportsAGoneReader) {
   EXPECT_EQ(RealConsoleDevice().WriteOutput(Bytes.data(), Bytes.size()), 0);
   EXPECT_EQ(Pipe.Take(), Bytes);
 
+  // Windows reports a pipe without reader as being closed (232); Wine, as not
+  // connected (233), which the POSIX build gives for the same failure.
   Pipe.CloseRead();
-  EXPECT_NE(RealConsoleDevice().WriteOutput("x", 1), 0);
+  const int Code = RealConsoleDevice().WriteOutput("x", 1);
+  EXPECT_TRUE(Code == 232 || Code == 233) << Code;
 }
 
 TEST(Win32StandardOutput, EncodesTheWholeTextZerosIncluded) {

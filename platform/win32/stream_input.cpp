@@ -2,9 +2,6 @@
 
 namespace platform {
 namespace {
-// The code for reading past the end.
-constexpr int kEndOfInput = 100;
-
 int Outcome(text::TByteRead Read, const THandleBytes& Bytes) {
   switch (Read) {
     case text::TByteRead::Byte:

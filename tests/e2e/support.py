@@ -46,11 +46,13 @@ def banner(name=None):
 
 
 def ansi(text):
-    """Text as the program writes it to a file or pipe: Windows-1252, where the C1
-    controls U+0080..U+009F keep their byte and other missing characters become "?"."""
+    """Text as the program writes it to a file or pipe: Windows-1252, where the five
+    C1 controls U+0081, U+008D, U+008F, U+0090, U+009D keep their byte and every
+    other missing character becomes "?" (characters that Windows gives a best-fit
+    byte, such as U+0100, are not modelled here)."""
     out = bytearray()
     for ch in text:
-        if 0x80 <= ord(ch) <= 0x9F:
+        if ord(ch) in (0x81, 0x8D, 0x8F, 0x90, 0x9D):
             out.append(ord(ch))
         else:
             out += ch.encode("cp1252", errors="replace")
@@ -67,11 +69,14 @@ class Result:
         return f"Result(code={self.code}, stdout={self.stdout!r}, stderr={self.stderr!r})"
 
 
-def run(*args, stdin=b"", cwd=None, stdout=subprocess.PIPE, timeout=60):
-    """Runs the program with args; stdin bytes (or None for /dev/null)."""
+def run(*args, stdin=b"", cwd=None, stdout=subprocess.PIPE, timeout=60, locale=None):
+    """Runs the program with args; stdin bytes (or None for /dev/null); locale, when
+    given, in place of the usual LC_ALL."""
     command = EMULATOR + [PROGRAM] + [str(a) for a in args]
+    env = None if locale is None else dict(os.environ, LC_ALL=locale)
     completed = subprocess.run(
         command,
+        env=env,
         input=stdin if stdin is not None else None,
         stdin=subprocess.DEVNULL if stdin is None else None,
         stdout=stdout,

@@ -57,6 +57,9 @@ class CommandLineTest(support.ProgramTest):
             for name in ("fehlt.txt", "Ordner", "Grüße.txt"):
                 with self.subTest(name=name):
                     self.check([name, "5"], missing(name), cwd=d)
+            # Ā has no byte in Windows-1252; Windows writes its best fit, A.
+            with self.subTest(name="\u0100x.txt"):
+                self.check(["\u0100x.txt", "5"], b'Die Indatei "Ax.txt" existiert nicht!\r\n', cwd=d)
 
 
 if __name__ == "__main__":

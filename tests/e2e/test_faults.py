@@ -40,7 +40,7 @@ class FaultTest(support.ProgramTest):
         with open("/dev/full", "wb") as full:
             code, stderr = run_raw(full)
         self.assertEqual(code, 1, "exit code")
-        self.expect_report(stderr, "E/A-Fehler 28")
+        self.expect_report(stderr, "E/A-Fehler 112")  # a full disk, as on Windows
 
     def test_pipe_without_reader_loses_the_output_but_ends_normally(self):
         read_end, write_end = os.pipe()
@@ -58,7 +58,7 @@ class FaultTest(support.ProgramTest):
         p = subprocess.run(in_shell("<&-"), stdout=subprocess.PIPE,
                            stderr=subprocess.PIPE, timeout=60)
         self.assertEqual(p.returncode, 0, "exit code")
-        self.assertEqual(p.stdout, banner() + b"Zeichen: \r\nEInOutError: E/A-Fehler 9\r\n", "stdout")
+        self.assertEqual(p.stdout, banner() + b"Zeichen: \r\nEInOutError: E/A-Fehler 6\r\n", "stdout")
 
     def test_endless_devices_end_by_the_text_rules(self):
         # /dev/zero's first byte ends its text; random bytes meet a zero soon enough.

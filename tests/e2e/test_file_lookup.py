@@ -103,6 +103,25 @@ class FileLookupTest(support.ProgramTest):
         for _, out in self.lookup(content, 1234):
             self.assertEqual(out, report(132, 1234))
 
+    def test_the_seven_letters_are_written_as_windows_writes_them(self):
+        # Redirected output is Windows-1252 as WideCharToMultiByte writes it, the same
+        # bytes on both targets: the codes of Ä, Ö, Ü, ä and ö are C1 controls without a
+        # byte ("?"), that of ü (129) keeps its byte, that of ß (225) is á.
+        letters = (
+            ("Ä", 142, b"?"), ("Ö", 153, b"?"), ("Ü", 154, b"?"), ("ä", 132, b"?"),
+            ("ö", 148, b"?"), ("ü", 129, b"\x81"), ("ß", 225, b"\xe1"),
+        )
+        with temp_dir() as d:
+            with open(os.path.join(d, "Umlaute.txt"), "wb") as f:
+                f.write(b"\xef\xbb\xbf" + "".join(letter for letter, _, _ in letters).encode("utf-8"))
+            for position, (letter, code, shown) in enumerate(letters, start=1):
+                with self.subTest(letter=letter):
+                    r = run("Umlaute.txt", position, cwd=d, locale="C")
+                    self.assertEqual(r.code, 0)
+                    self.assertEqual(r.stdout, banner() + b'Das Zeichen "' + shown + b'" an Position '
+                                     + str(position).encode() + b" hat den ASCII-Wert "
+                                     + str(code).encode() + b".\r\n")
+
     @unittest.skipIf(support.IS_WINDOWS_BUILD, '"/" starts a switch on Windows; paths there use "\\"')
     def test_paths_name_files_on_posix(self):
         with temp_dir() as d:

@@ -322,7 +322,7 @@ class TerminalTest(support.ProgramTest):
             code = terminal.finish()
             self.assertEqual(terminal.output, b"\a", "terminal output")
             self.assertEqual(code, 1, "exit code")
-            self.assertEqual(b"E/A-Fehler 28." in terminal.stderr, True, f"stderr {terminal.stderr!r}")
+            self.assertEqual(b"E/A-Fehler 112." in terminal.stderr, True, f"stderr {terminal.stderr!r}")
         finally:
             terminal.close()
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "runtime/output_channel.h"
+#include "text/cp1252.h"
 #include "text/text.h"
 #include "text/upper_case.h"
 #include "text/utf8.h"
@@ -31,6 +32,7 @@ void TFakeConsole::SetMode(TStdHandle Handle, std::uint32_t Mode) {
 }
 
 bool TFakeConsole::ReadInputRecord(platform::TInputRecord& Record) {
+  OutputAtRead = Output;
   if (ReadThrowsBadAlloc) throw std::bad_alloc();
   if (!InputIsConsole || Records.empty()) return false;
   Record = Records.front();
@@ -39,7 +41,8 @@ bool TFakeConsole::ReadInputRecord(platform::TInputRecord& Record) {
 }
 
 int TFakeConsole::ReadStreamChar(char16_t& Char) {
-  if (StreamInput.empty()) return 100;
+  OutputAtRead = Output;
+  if (StreamInput.empty()) return platform::kEndOfInput;
   Char = StreamInput.front();
   StreamInput.erase(0, 1);
   return 0;

@@ -32,6 +32,7 @@ class TFakeConsole : public platform::TConsoleDevice {
 
   // Record.
   std::string Output;                      ///< bytes written to standard output
+  std::string OutputAtRead;                ///< Output when the last key or stream read began
   std::u16string ErrorText;                ///< standard error
   int HandleTakes = 0;
   int Writes = 0;

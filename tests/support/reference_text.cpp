@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "runtime/exceptions.h"
-#include "text/text.h"
+#include "text/cp1252.h"
 
 namespace {
 
