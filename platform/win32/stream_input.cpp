@@ -1,5 +1,7 @@
 #include "platform/win32/stream_input.h"
 
+#include "platform/console_device.h"
+
 namespace platform {
 namespace {
 int Outcome(text::TByteRead Read, const THandleBytes& Bytes) {
