@@ -58,7 +58,7 @@ TEST(Win32StreamInput, DecodesEachCodePageAndKeepsTheByteAfterABrokenSequence) {
     const auto [Chars, Code] = ReadAll(Pipe, Case.CodePage);
     CloseHandle(Pipe);
     EXPECT_EQ(Chars, Case.Chars);
-    EXPECT_EQ(Code, kEndOfInput);
+    EXPECT_EQ(Code, platform::kEndOfInput);
   }
 }
 
