@@ -3,6 +3,8 @@
 // decoder's (text/key_decoder), run on both targets.
 #include "platform/win32/stream_input.h"
 
+#include "platform/console_device.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
