@@ -3,12 +3,12 @@
 // decoder's (text/key_decoder), run on both targets.
 #include "platform/win32/stream_input.h"
 
-#include "platform/console_device.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
+
+#include "platform/console_device.h"
 
 namespace {
 using platform::THandleBytes;
