@@ -119,6 +119,15 @@ else()
   set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${CPACK_PACKAGE_HOMEPAGE_URL})
   # dpkg-shlibdeps derives libc6, libstdc++6 and libgcc-s1 with their versions.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # A cross build is packaged for its target: Debian's name for the processor.
+  if(CMAKE_CROSSCOMPILING)
+    set(debian_architectures aarch64=arm64 s390x=s390x)
+    list(FILTER debian_architectures INCLUDE REGEX "^${CMAKE_SYSTEM_PROCESSOR}=")
+    if(NOT debian_architectures)
+      message(FATAL_ERROR "no Debian architecture known for ${CMAKE_SYSTEM_PROCESSOR}")
+    endif()
+    string(REGEX REPLACE "^.*=" "" CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${debian_architectures})
+  endif()
   # The extended description; CPack puts the summary in front of it.
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 "zeichenwert tells the character code, the \"ASCII-Wert\", of one character:

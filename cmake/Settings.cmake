@@ -9,8 +9,28 @@ if(ZEICHENWERT_WERROR)
 endif()
 if(WIN32)
   target_compile_definitions(zeichenwert_settings INTERFACE WIN32_LEAN_AND_MEAN NOMINMAX UNICODE _UNICODE)
-  # The exe runs alone, without the MinGW runtime DLLs beside it.
+  # The exe runs alone, without the MinGW runtime DLLs beside it, and starts without
+  # loading any of them.
   target_link_options(zeichenwert_settings INTERFACE -static)
+else()
+  # How the programs are linked on Linux. Scripts call zeichenwert once per character,
+  # so its start-up is most of its cost, and loading the shared C++ runtime costs more
+  # than a lookup in a small file:
+  #   dynamic         shared C, C++ and libgcc runtimes; for the sanitizer and fuzz
+  #                   builds, whose runtimes need them shared.
+  #   static-runtime  the C++ runtime and libgcc linked in, the C library shared: the
+  #                   program loads what /bin/true loads and starts as fast.
+  #   static-pie      everything linked in, still position independent.
+  set(ZEICHENWERT_LINK dynamic CACHE STRING "Linking of the programs: dynamic, static-runtime or static-pie")
+  set_property(CACHE ZEICHENWERT_LINK PROPERTY STRINGS dynamic static-runtime static-pie)
+  if(ZEICHENWERT_LINK STREQUAL "static-runtime")
+    target_link_options(zeichenwert_settings INTERFACE -static-libstdc++ -static-libgcc)
+  elseif(ZEICHENWERT_LINK STREQUAL "static-pie")
+    set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+    target_link_options(zeichenwert_settings INTERFACE -static-pie)
+  elseif(NOT ZEICHENWERT_LINK STREQUAL "dynamic")
+    message(FATAL_ERROR "ZEICHENWERT_LINK must be dynamic, static-runtime or static-pie, not ${ZEICHENWERT_LINK}")
+  endif()
 endif()
 
 # Sanitizers for every target, as -fsanitize= takes them: the asan and fuzz presets

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "filetext/text_scan.h"
 #include "text/utf8.h"
 
 // Byte-level helpers shared by the kernels and the file-text engine.

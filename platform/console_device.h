@@ -44,7 +44,9 @@ class TConsoleDevice {
   virtual void SetMode(TStdHandle Handle, std::uint32_t Mode) = 0;
 
   /// Waits for and takes one console input record; false when standard input is
-  /// not a console (then nothing was taken).
+  /// not a console (then nothing was taken). A key press with a character ends the
+  /// reading of a key: the input already waiting behind it (the rest of a paste,
+  /// keys typed ahead) is discarded, so that it never reaches the next reader.
   virtual bool ReadInputRecord(TInputRecord& Record) = 0;
   /// Reads one character from standard input as a byte stream, decoded as the
   /// target decodes keys. Returns 0 with Char set, 100 at the end of input with no

@@ -90,9 +90,14 @@ class TPosixSystem : public TSystem {
   }
 
   std::u16string ProgramFileName() override {
-    const std::string Path = ExecutablePath();
-    const std::size_t Slash = Path.rfind('/');
-    return text::Utf8ToUtf16Lossless(Slash == std::string::npos ? Path : Path.substr(Slash + 1));
+    // The banner and the help text ask several times; the system is asked once.
+    if (!FProgramFileNameKnown) {
+      const std::string Path = ExecutablePath();
+      const std::size_t Slash = Path.rfind('/');
+      FProgramFileName = text::Utf8ToUtf16Lossless(Slash == std::string::npos ? Path : Path.substr(Slash + 1));
+      FProgramFileNameKnown = true;
+    }
+    return FProgramFileName;
   }
 
   std::vector<std::u16string> ProcessArguments() override {
@@ -135,6 +140,8 @@ class TPosixSystem : public TSystem {
 
  private:
   std::uint32_t FMode = 0;
+  bool FProgramFileNameKnown = false;
+  std::u16string FProgramFileName;
 };
 }  // namespace
 

@@ -8,12 +8,10 @@
 #include <climits>
 #include <string>
 
-#include "text/utf8.h"
+#include "platform/win32/stream_input.h"
 
 namespace platform {
 namespace {
-
-constexpr int kEndOfInput = 100;
 
 int LastError() { return static_cast<int>(GetLastError()); }
 
@@ -43,6 +41,7 @@ class TWin32Console : public TConsoleDevice {
   void TakeStdHandles() override {
     FInput = GetStdHandle(STD_INPUT_HANDLE);
     FOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    FStream.Take(FInput);
   }
 
   bool GetMode(TStdHandle Handle, std::uint32_t& Mode) override {
@@ -68,17 +67,19 @@ class TWin32Console : public TConsoleDevice {
         Record.UnicodeChar = static_cast<char16_t>(Input.Event.KeyEvent.uChar.UnicodeChar);
       }
     }
+    // A key with a character ends the key read: input already waiting behind it
+    // (the rest of a paste, keys typed ahead) is discarded, so it never reaches the
+    // next reader of the console, such as the shell.
+    if (Record.EventType == kKeyEvent && Record.KeyDown && Record.UnicodeChar != 0) {
+      FlushConsoleInputBuffer(FInput);
+    }
     return true;
   }
 
   int ReadStreamChar(char16_t& Char) override {
-    char Lead = 0;
-    bool Got = false;
-    if (const int Code = ReadByte(Lead, Got); Code != 0) return Code;
-    if (!Got) return kEndOfInput;
     UINT CodePage = GetConsoleCP();
     if (CodePage == 0) CodePage = GetACP();
-    return CodePage == CP_UTF8 ? ReadUtf8Char(Lead, Char) : ReadCodePageChar(Lead, CodePage, Char);
+    return platform::ReadStreamChar(FStream, CodePage, Char);
   }
 
   TOutputKind OutputKind() override {
@@ -128,64 +129,9 @@ class TWin32Console : public TConsoleDevice {
  private:
   HANDLE Kept(TStdHandle Handle) const { return Handle == TStdHandle::Input ? FInput : FOutput; }
 
-  // Reads one byte of standard input, never more, so that what follows the
-  // character stays for whoever reads on. The end of a pipe is the end of input.
-  int ReadByte(char& Byte, bool& Got) {
-    DWORD Count = 0;
-    Got = false;
-    if (!ReadFile(FInput, &Byte, 1, &Count, nullptr)) {
-      const int Code = LastError();
-      return Code == ERROR_BROKEN_PIPE ? 0 : Code;
-    }
-    Got = Count == 1;
-    return 0;
-  }
-
-  // Reads the rest of a UTF-8 sequence, up to the first byte that cannot continue
-  // it. A lead byte without its valid sequence stands for itself; a character
-  // above U+FFFF gives its high surrogate.
-  int ReadUtf8Char(char Lead, char16_t& Char) {
-    const auto First = static_cast<unsigned char>(Lead);
-    const std::size_t Length = First >= 0xC2 && First <= 0xDF   ? 2
-                               : First >= 0xE0 && First <= 0xEF ? 3
-                               : First >= 0xF0 && First <= 0xF4 ? 4
-                                                                : 1;
-    std::string Bytes(1, Lead);
-    while (Bytes.size() < Length) {
-      char Next = 0;
-      bool Got = false;
-      if (const int Code = ReadByte(Next, Got); Code != 0) return Code;
-      if (!Got) break;
-      Bytes += Next;
-      if ((static_cast<unsigned char>(Next) & 0xC0) != 0x80) break;
-    }
-    const char16_t Unit = text::Utf8ToUtf16Lossless(Bytes)[0];
-    // Bytes that are not well-formed UTF-8 decode to U+DC80 to U+DCFF.
-    Char = Unit >= 0xDC80 && Unit <= 0xDCFF ? First : Unit;
-    return 0;
-  }
-
-  // One byte, or a lead byte and the byte after it, in a code page of the system;
-  // a byte that the code page cannot decode stands for itself.
-  int ReadCodePageChar(char Lead, UINT CodePage, char16_t& Char) {
-    const auto First = static_cast<unsigned char>(Lead);
-    char Bytes[2] = {Lead, 0};
-    wchar_t Units[2] = {};
-    Char = First;
-    if (MultiByteToWideChar(CodePage, MB_ERR_INVALID_CHARS, Bytes, 1, Units, 2) > 0) {
-      Char = static_cast<char16_t>(Units[0]);
-    } else if (IsDBCSLeadByteEx(CodePage, First)) {
-      bool Got = false;
-      if (const int Code = ReadByte(Bytes[1], Got); Code != 0) return Code;
-      if (Got && MultiByteToWideChar(CodePage, MB_ERR_INVALID_CHARS, Bytes, 2, Units, 2) > 0) {
-        Char = static_cast<char16_t>(Units[0]);
-      }
-    }
-    return 0;
-  }
-
   HANDLE FInput = nullptr;
   HANDLE FOutput = nullptr;
+  THandleBytes FStream;
 };
 
 }  // namespace

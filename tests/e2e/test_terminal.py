@@ -10,6 +10,7 @@ import select
 import signal
 import subprocess
 import sys
+import tempfile
 import termios
 import time
 import unittest
@@ -130,6 +131,20 @@ def expected_run(echo, shown, value):
     )
 
 
+# The next program that reads the terminal, as a shell reads a key: one byte in
+# non-canonical mode, waiting a little. A canonical read would not see a lone CR
+# that arrived while the program had CR translation off.
+NEXT_READER = 'read -r -s -n 1 -t 0.3 key; printf %s "$key"'
+
+
+def next_reader_gets(terminal):
+    """What the next reader of the terminal finds there once the program has ended."""
+    completed = subprocess.run(
+        ["bash", "-c", NEXT_READER], stdin=terminal.slave, stdout=subprocess.PIPE, timeout=TIMEOUT
+    )
+    return completed.stdout
+
+
 # Runs the program as a background job of the terminal's session, the way a shell with
 # job control does, and tells when it stops.
 BACKGROUND_JOB = """
@@ -150,7 +165,9 @@ os.waitpid(pid, 0)
 @unittest.skipIf(support.IS_WINDOWS_BUILD, "the Windows build has no POSIX terminal to run on")
 class TerminalTest(support.ProgramTest):
     def test_keys(self):
-        # keys typed, echoed character, character of the reported code, reported code
+        # keys typed, echoed character, character of the reported code, reported code.
+        # The whole key table, every escape sequence included, is the key decoder's
+        # unit test (text/key_decoder_test.cpp); here what the terminal adds.
         cases = [
             (b"a", "a", "a", 97),
             (b"\r", "\u266a", "\u266a", 13),  # Enter: 13, shown as its glyph in echo and report
@@ -159,13 +176,8 @@ class TerminalTest(support.ProgramTest):
             ("€".encode(), "¬", "¬", 172),  # U+20AC: its low byte 0xAC
             ("😀".encode(), "=", "=", 61),  # above U+FFFF: the high surrogate U+D83D, low byte 0x3D
             (b"\x1b[A" + b"x", "x", "x", 120),  # an arrow key is dropped whole
-            (b"\x1b[1;5C" + b"k", "k", "k", 107),  # Ctrl+Right, with parameters
-            (b"\x1bOP" + b"q", "q", "q", 113),  # F1 as SS3
-            (b"\x1b[[A" + b"z", "z", "z", 122),  # F1 on the Linux console
-            (b"\x1b[15~" + b"5", "5", "5", 53),  # F5
             (b"\x00" + b"b", "b", "b", 98),  # Ctrl+Space yields no character
             (b"\x1b", "\u2190", "\u2190", 27),  # Escape alone, after a short wait
-            (b"\x1bm", "m", "m", 109),  # Alt+m
             (b"\x7f", "\u25d8", "\u25d8", 8),  # Backspace (the terminal's erase key)
             (b"\t", "\u25cb", "\u25cb", 9),
             (b"\x1a", "\u2192", "\u2192", 26),  # Ctrl+Z is a key, not a suspension
@@ -182,9 +194,9 @@ class TerminalTest(support.ProgramTest):
                 self.assertEqual(terminal.stderr, b"", f"{what}: stderr")
                 self.assertEqual(terminal.after, terminal.before, f"{what}: terminal settings after the run")
 
-    def test_type_ahead_is_taken_first_and_the_rest_stays(self):
+    def test_type_ahead_is_taken_first_and_the_rest_is_discarded(self):
         # Echo off before the start, so that the terminal itself echoes none of the keys
-        # typed ahead; the program must not take more than the first key.
+        # typed ahead; the program takes the first key and discards the rest.
         def no_echo(settings):
             settings[LFLAG] &= ~termios.ECHO
 
@@ -193,14 +205,38 @@ class TerminalTest(support.ProgramTest):
             code = terminal.finish()
             self.assertEqual(terminal.output, expected_run("ä", "ä", 132), "terminal output")
             self.assertEqual(code, 0, "exit code")
-            # The keys after the first stay in the terminal's buffer for whoever reads next.
-            os.set_blocking(terminal.slave, False)
-            try:
-                rest = os.read(terminal.slave, 100)
-            except BlockingIOError:
-                rest = b""
-            self.assertEqual(rest, b"bc", "keys left in the terminal")
             self.assertEqual(terminal.after, terminal.before, "terminal settings after the run")
+            self.assertEqual(next_reader_gets(terminal), b"", "keys left in the terminal")
+        finally:
+            terminal.close()
+
+    def test_a_paste_never_reaches_the_next_reader(self):
+        terminal = Terminal()
+        try:
+            terminal.wait_for_key_read()
+            terminal.type(b"aecho PASTED\r")
+            code = terminal.finish()
+            self.assertEqual(terminal.output, expected_run("a", "a", 97), "terminal output")
+            self.assertEqual(code, 0, "exit code")
+            self.assertEqual(next_reader_gets(terminal), b"", "left in the terminal")
+            # A key typed after the run is the next reader's.
+            terminal.type(b"x")
+            self.assertEqual(next_reader_gets(terminal), b"x", "typed after the run")
+        finally:
+            terminal.close()
+
+    def test_bytes_of_one_key_arriving_apart_make_one_key(self):
+        # A slow link: the two bytes of "ä" 300 ms apart.
+        terminal = Terminal()
+        try:
+            terminal.wait_for_key_read()
+            terminal.type("ä".encode()[:1])
+            time.sleep(0.3)
+            terminal.type("ä".encode()[1:])
+            code = terminal.finish()
+            self.assertEqual(terminal.output, expected_run("ä", "ä", 132), "terminal output")
+            self.assertEqual(code, 0, "exit code")
+            self.assertEqual(next_reader_gets(terminal), b"", "left in the terminal")
         finally:
             terminal.close()
 
@@ -243,12 +279,38 @@ class TerminalTest(support.ProgramTest):
             terminal.type(b"\x03")
             code = terminal.finish()
             self.assertEqual(code, -signal.SIGINT, "exit status")
-            # The start-up's setting stays after the end; everything else is as it was.
-            expected = list(terminal.before)
-            expected[LFLAG] |= termios.ISIG
-            self.assertEqual(terminal.after, expected, "terminal settings after the run")
+            # The signal puts back the settings found, signal keys off.
+            self.assertEqual(terminal.after, terminal.before, "terminal settings after the run")
         finally:
             terminal.close()
+
+    def test_every_run_leaves_the_terminal_as_found(self):
+        # stty -isig before the run; the start-up switches the signal keys on, and the
+        # end of the run, whichever way it goes, puts back the settings found.
+        def signal_keys_off(settings):
+            settings[LFLAG] &= ~termios.ISIG
+
+        with tempfile.TemporaryDirectory() as folder:
+            text_file = os.path.join(folder, "datei.txt")
+            with open(text_file, "wb") as f:
+                f.write(b"abc\r\n")
+            cases = [
+                ("key", [], b"a"),
+                ("file lookup", [text_file, "2"], b""),
+                ("missing file", [os.path.join(folder, "fehlt.txt"), "2"], b""),
+                ("help", ["/?"], b""),
+            ]
+            for what, args, keys in cases:
+                with self.subTest(what):
+                    terminal = Terminal(signal_keys_off, command=support.EMULATOR + [support.PROGRAM] + args)
+                    try:
+                        if keys:
+                            terminal.wait_for_key_read()
+                            terminal.type(keys)
+                        terminal.finish()
+                        self.assertEqual(terminal.after, terminal.before, "terminal settings after the run")
+                    finally:
+                        terminal.close()
 
     def test_beep_sounds_on_the_controlling_terminal(self):
         # Standard output is a full device, so the first line fails and the driver's report

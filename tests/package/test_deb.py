@@ -1,9 +1,12 @@
 """The .deb as a user gets it: its control fields, exactly the files it installs,
 the installed program and manual page working from a temporary root, and lintian
 finding no error or warning.
-Argument: the .deb file."""
+Arguments: [--architecture=ARCH] [EMULATOR...] DEB: the .deb file; for a package of
+another architecture than this machine's, that architecture and the emulator (such
+as qemu-aarch64-static) that runs its program here."""
 
 import os
+import re
 import subprocess
 import sys
 
@@ -11,6 +14,11 @@ import package_checks
 from package_checks import SOURCE_DIR, support
 
 DEB = os.path.abspath(sys.argv[-1])
+OPTIONS = sys.argv[1:-1]
+ARCHITECTURE = None  # this machine's
+if OPTIONS[:1] and OPTIONS[0].startswith("--architecture="):
+    ARCHITECTURE = OPTIONS.pop(0).split("=", 1)[1]
+EMULATOR = OPTIONS
 
 # Every file the package installs; a test program or a stray build file among them
 # is a fault.
@@ -45,9 +53,31 @@ def program_version():
     """The version the program's banner names: the package must carry the same."""
     with support.temp_dir() as root:
         program = os.path.join(unpacked(root), "usr/bin/zeichenwert")
-        first = subprocess.run([program, "/?"], capture_output=True, stdin=subprocess.DEVNULL,
+        first = subprocess.run([*EMULATOR, program, "/?"], capture_output=True, stdin=subprocess.DEVNULL,
                                timeout=60).stdout.split(b"\r\n")[1].decode()
     return first.split(" ")[1].lstrip("V")
+
+
+# The package of each shared library a C++ program on Debian may load.
+LIBRARY_PACKAGES = {
+    "libc.so.6": "libc6",
+    "libm.so.6": "libc6",
+    "ld-linux-x86-64.so.2": "libc6",
+    "ld-linux-aarch64.so.1": "libc6",
+    "ld64.so.1": "libc6",
+    "libstdc++.so.6": "libstdc++6",
+    "libgcc_s.so.1": "libgcc-s1",
+}
+
+
+def needed_libraries():
+    """The shared libraries the installed program names as needed."""
+    readelf = package_checks.need_tool("readelf", "binutils")
+    with support.temp_dir() as root:
+        program = os.path.join(unpacked(root), "usr/bin/zeichenwert")
+        dynamic = subprocess.run([readelf, "-d", program], capture_output=True, check=True,
+                                 timeout=60).stdout.decode()
+    return re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", dynamic)
 
 
 class DebTest(package_checks.PackageTest):
@@ -58,8 +88,8 @@ class DebTest(package_checks.PackageTest):
             if line.startswith(" ") and not line.startswith("  ") and ": " in line:
                 key, value = line[1:].split(": ", 1)
                 fields[key] = value
-        architecture = subprocess.run(["dpkg", "--print-architecture"], capture_output=True,
-                                      check=True, text=True).stdout.strip()
+        architecture = ARCHITECTURE or subprocess.run(["dpkg", "--print-architecture"], capture_output=True,
+                                                      check=True, text=True).stdout.strip()
         expected = {
             "Package": "zeichenwert",
             "Version": program_version(),
@@ -69,10 +99,12 @@ class DebTest(package_checks.PackageTest):
             "Priority": "optional",
         }
         self.assertEqual({key: fields.get(key) for key in expected}, expected, "control fields")
+        # Depends names the package of every shared library the program loads, and no
+        # other runtime: the release build links the C++ runtime and libgcc in.
         depends = {entry.split(" ")[0] for entry in fields.get("Depends", "").split(", ")}
-        for library in ("libc6", "libstdc++6", "libgcc-s1"):
-            if library not in depends:
-                self.fail(f"Depends lacks {library}: {fields.get('Depends')!r}")
+        needed = {LIBRARY_PACKAGES.get(library, library) for library in needed_libraries()}
+        self.assertEqual(sorted(depends & set(LIBRARY_PACKAGES.values())), sorted(needed),
+                         f"runtime packages in Depends ({fields.get('Depends')!r})")
         if not fields.get("Description"):
             self.fail("no description")
 
@@ -88,7 +120,7 @@ class DebTest(package_checks.PackageTest):
     def test_installed_program_runs(self):
         with support.temp_dir() as root:
             program = os.path.join(unpacked(root), "usr/bin/zeichenwert")
-            result = subprocess.run([program, "/?"], capture_output=True, stdin=subprocess.DEVNULL,
+            result = subprocess.run([*EMULATOR, program, "/?"], capture_output=True, stdin=subprocess.DEVNULL,
                                     timeout=60)
         self.assertEqual((result.returncode, result.stderr), (0, b""), "exit code and standard error of /?")
         banner = support.banner("zeichenwert")

@@ -1,0 +1,393 @@
+// The POSIX console device against the real system: standard input and output
+// pointed at files, pipes, devices and a pseudo-terminal. The keys themselves are
+// decoded by text/key_decoder, whose table runs without a terminal; here only what a
+// terminal shows: its modes, keys typed ahead, the input discarded after a key.
+#include "platform/console_device.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/posix/terminal.h"
+#include "platform/posix/test_support.h"
+#include "text/utf8.h"
+
+using namespace std::string_literals;
+using platform::kProcessedMode;
+using platform::RealConsoleDevice;
+using platform::TOutputKind;
+using platform::TStdHandle;
+using posix_test::Comparable;
+using posix_test::Hex;
+using posix_test::PipeWith;
+using posix_test::TPty;
+using posix_test::TRedirect;
+using posix_test::TTempDir;
+using posix_test::WriteFile;
+
+namespace {
+std::string Utf8(std::u16string_view Text) { return text::Utf16ToUtf8(Text); }
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Standard output.
+
+TEST(PosixOutput, KindFollowsWhatStandardOutputIs) {
+  TTempDir Dir;
+  WriteFile(Dir / "out.txt", "");
+  const int File = open((Dir / "out.txt").c_str(), O_WRONLY);
+  const int Null = open("/dev/null", O_WRONLY);
+  const int Pipe = PipeWith("");
+  TPty Pty;
+  const struct {
+    const char* What;
+    int Target;
+    TOutputKind Kind;
+  } kCases[] = {
+      {"file", File, TOutputKind::Other},
+      {"pipe", Pipe, TOutputKind::Other},
+      {"/dev/null", Null, TOutputKind::CharDevice},
+      {"terminal", Pty.Slave(), TOutputKind::CharDevice},
+      {"closed", -1, TOutputKind::Unknown},
+  };
+  for (const auto& Case : kCases) {
+    TOutputKind Kind;
+    {
+      const TRedirect Out(1, Case.Target);
+      Kind = RealConsoleDevice().OutputKind();
+    }
+    EXPECT_EQ(static_cast<int>(Kind), static_cast<int>(Case.Kind)) << Case.What;
+  }
+  close(File);
+  close(Null);
+  close(Pipe);
+}
+
+TEST(PosixOutput, EncodesUtf8ForDevicesAnd1252Otherwise) {
+  const std::u16string Text = u"Ä€\r\n\x07ſ";
+  EXPECT_EQ(RealConsoleDevice().Encode(Text, TOutputKind::CharDevice), Utf8(Text));
+  EXPECT_EQ(RealConsoleDevice().Encode(Text, TOutputKind::Other), "\xC4\x80\r\n\x07?");
+}
+
+TEST(PosixOutput, RawOutputOnATerminalShowsControlCharactersAsGlyphs) {
+  const std::u16string Text = u"a\r\n\x07\x1B\x7F\x84\x9F\x00\xA0"s;
+  TPty Pty;
+  bool ReadBack = false;
+  std::uint32_t Mode = 0;
+  std::string Raw;
+  std::string Processed;
+  {
+    const TRedirect Out(1, Pty.Slave());
+    ReadBack = RealConsoleDevice().GetMode(TStdHandle::Output, Mode);
+    RealConsoleDevice().SetMode(TStdHandle::Output, Mode & ~kProcessedMode);
+    Raw = RealConsoleDevice().Encode(Text, TOutputKind::CharDevice);
+    RealConsoleDevice().SetMode(TStdHandle::Output, Mode | kProcessedMode);
+    Processed = RealConsoleDevice().Encode(Text, TOutputKind::CharDevice);
+  }
+  EXPECT_TRUE(ReadBack);
+  EXPECT_EQ(Mode, kProcessedMode);  // processed output is on at the start
+  EXPECT_EQ(Raw, Utf8(u"a♪◙•←⌂äƒ \xA0"));
+  EXPECT_EQ(Processed, Utf8(Text));
+}
+
+TEST(PosixOutput, OutputModeBelongsToTerminalsOnly) {
+  const int Null = open("/dev/null", O_WRONLY);
+  bool ReadBack = true;
+  std::string Encoded;
+  {
+    const TRedirect Out(1, Null);
+    std::uint32_t Mode = 0;
+    ReadBack = RealConsoleDevice().GetMode(TStdHandle::Output, Mode);
+    // /dev/null is a character device, but no terminal: raw output cannot be set there.
+    RealConsoleDevice().SetMode(TStdHandle::Output, 0);
+    Encoded = RealConsoleDevice().Encode(u"\r\n", TOutputKind::CharDevice);
+  }
+  close(Null);
+  EXPECT_FALSE(ReadBack);
+  EXPECT_EQ(Encoded, "\r\n");
+}
+
+TEST(PosixOutput, WriteOutputWritesEverythingOrGivesTheErrorCode) {
+  TTempDir Dir;
+  WriteFile(Dir / "out.txt", "");
+  const int File = open((Dir / "out.txt").c_str(), O_WRONLY);
+  const std::string Bytes(100000, 'x');
+  int Code = -1;
+  {
+    const TRedirect Out(1, File);
+    Code = RealConsoleDevice().WriteOutput(Bytes.data(), Bytes.size());
+  }
+  close(File);
+  EXPECT_EQ(Code, 0);
+  EXPECT_EQ(std::filesystem::file_size(Dir / "out.txt"), Bytes.size());
+
+  // A full disk.
+  const int Full = open("/dev/full", O_WRONLY);
+  ASSERT_GE(Full, 0);
+  {
+    const TRedirect Out(1, Full);
+    Code = RealConsoleDevice().WriteOutput("abc", 3);
+  }
+  close(Full);
+  EXPECT_EQ(Code, ENOSPC);
+
+  // A pipe whose reader has gone.
+  struct sigaction Ignore {};
+  struct sigaction Previous {};
+  Ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &Ignore, &Previous);
+  int Ends[2];
+  ASSERT_EQ(pipe(Ends), 0);
+  close(Ends[0]);
+  {
+    const TRedirect Out(1, Ends[1]);
+    Code = RealConsoleDevice().WriteOutput("abc", 3);
+  }
+  close(Ends[1]);
+  sigaction(SIGPIPE, &Previous, nullptr);
+  EXPECT_EQ(Code, EPIPE);
+}
+
+// ---------------------------------------------------------------------------
+// Standard input as a stream.
+
+namespace {
+/// Every result of ReadStreamChar until the end of Input: the code units read, then
+/// the final code.
+std::pair<std::u16string, int> ReadStream(int Source) {
+  std::u16string Chars;
+  int Code = 0;
+  const TRedirect In(0, Source);
+  for (int i = 0; i < 20; ++i) {
+    char16_t Char = 0;
+    Code = RealConsoleDevice().ReadStreamChar(Char);
+    if (Code != 0) break;
+    Chars += Char;
+  }
+  return {Chars, Code};
+}
+}  // namespace
+
+TEST(PosixStreamInput, DecodesCharacterByCharacterUntilTheEnd) {
+  // The whole table of byte sequences is the stream decoder's (text/key_decoder).
+  const struct {
+    std::string Bytes;
+    std::u16string Chars;
+  } kCases[] = {
+      {"", u""},
+      {"\xC3\xA4" "b\0"s, u"äb\0"s},
+      {"\xC3" "A", u"\xC3" "A"},  // the byte after a broken sequence is read again
+      {"\xF0\x9F\x98\x80!", u"\xD83D!"},
+  };
+  for (const auto& Case : kCases) {
+    SCOPED_TRACE(Hex(text::Utf8ToUtf16Lossless(Case.Bytes)));
+    const int Pipe = PipeWith(Case.Bytes);
+    ASSERT_GE(Pipe, 0);
+    const auto [Chars, Code] = ReadStream(Pipe);
+    close(Pipe);
+    EXPECT_EQ(Hex(Chars), Hex(Case.Chars));
+    EXPECT_EQ(Code, 100);  // the end of input
+  }
+}
+
+TEST(PosixStreamInput, TakesNoByteOfAFileBeyondTheCharacter) {
+  TTempDir Dir;
+  WriteFile(Dir / "in.txt", "\xC3\xA4\xE2\x82" "A");
+  const int File = open((Dir / "in.txt").c_str(), O_RDONLY);
+  std::vector<std::pair<char16_t, off_t>> Steps;
+  {
+    const TRedirect In(0, File);
+    for (int i = 0; i < 4; ++i) {
+      char16_t Char = 0;
+      if (RealConsoleDevice().ReadStreamChar(Char) != 0) break;
+      Steps.emplace_back(Char, lseek(0, 0, SEEK_CUR));
+    }
+  }
+  close(File);
+  const std::vector<std::pair<char16_t, off_t>> Expected = {
+      {u'ä', 2}, {0xE2, 3}, {0x82, 4}, {u'A', 5}};
+  EXPECT_EQ(Steps, Expected);
+}
+
+TEST(PosixStreamInput, ReportsAReadErrorByItsCode) {
+  const auto [Chars, Code] = ReadStream(-1);
+  EXPECT_EQ(Chars, u"");
+  EXPECT_EQ(Code, EBADF);
+}
+
+// ---------------------------------------------------------------------------
+// Standard input as a terminal.
+
+namespace {
+/// Ends the use of the terminal that a test began, as the exit of the program does.
+class PosixTerminalInput : public ::testing::Test {
+ protected:
+  void TearDown() override { platform::posix::EndTerminalUse(); }
+};
+
+/// Types Keys as soon as a key read has put the terminal into key mode (keys typed
+/// before are taken by the terminal's line editing).
+std::thread TypeWhenReading(const TPty& Pty, std::string Keys) {
+  return std::thread([&Pty, Keys = std::move(Keys)] {
+    for (int i = 0; i < 5000 && (Pty.Settings().c_lflag & ICANON) != 0; ++i) usleep(1000);
+    Pty.Type(Keys);
+  });
+}
+
+/// The characters of Count key records read from the terminal.
+std::u16string ReadKeys(const TPty& Pty, std::size_t Count) {
+  std::u16string Chars;
+  const TRedirect In(0, Pty.Slave());
+  for (std::size_t i = 0; i < Count; ++i) {
+    platform::TInputRecord Record;
+    if (!RealConsoleDevice().ReadInputRecord(Record)) {
+      ADD_FAILURE() << "no record";
+      break;
+    }
+    EXPECT_EQ(Record.EventType, platform::kKeyEvent);
+    EXPECT_TRUE(Record.KeyDown);
+    Chars += Record.UnicodeChar;
+  }
+  return Chars;
+}
+}  // namespace
+
+TEST_F(PosixTerminalInput, ModeAndKeysBelongToTerminalsOnly) {
+  const int Pipe = PipeWith("a");
+  bool HasMode = true;
+  bool HasRecord = true;
+  char16_t Char = 0;
+  {
+    const TRedirect In(0, Pipe);
+    std::uint32_t Mode = 0;
+    HasMode = RealConsoleDevice().GetMode(TStdHandle::Input, Mode);
+    platform::TInputRecord Record;
+    HasRecord = RealConsoleDevice().ReadInputRecord(Record);
+    // Nothing was taken: the stream still begins with the byte.
+    RealConsoleDevice().ReadStreamChar(Char);
+  }
+  close(Pipe);
+  EXPECT_FALSE(HasMode);
+  EXPECT_FALSE(HasRecord);
+  EXPECT_EQ(Char, u'a');
+}
+
+TEST_F(PosixTerminalInput, ProcessedInputIsTheSignalKeys) {
+  TPty Pty;
+  std::uint32_t Initial = 0;
+  std::uint32_t AfterOff = 1;
+  tcflag_t FlagsOff = 0;
+  tcflag_t FlagsOn = 0;
+  {
+    const TRedirect In(0, Pty.Slave());
+    RealConsoleDevice().GetMode(TStdHandle::Input, Initial);
+    RealConsoleDevice().SetMode(TStdHandle::Input, 0);
+    FlagsOff = Pty.Settings().c_lflag;
+    RealConsoleDevice().GetMode(TStdHandle::Input, AfterOff);
+    RealConsoleDevice().SetMode(TStdHandle::Input, kProcessedMode);
+    FlagsOn = Pty.Settings().c_lflag;
+  }
+  EXPECT_EQ(Initial, kProcessedMode);
+  EXPECT_EQ(AfterOff, 0u);
+  EXPECT_EQ(FlagsOff & ISIG, 0u);
+  EXPECT_NE(FlagsOn & ISIG, 0u);
+  // Only the signal keys change.
+  EXPECT_EQ(FlagsOff | ISIG, FlagsOn);
+}
+
+TEST_F(PosixTerminalInput, ReadsWithTheTerminalInKeyModeAndPutsItBack) {
+  TPty Pty;
+  struct termios Before = Pty.Settings();
+  std::atomic<bool> Seen{false};
+  struct termios During {};
+  // Enter is typed once the read has switched the terminal.
+  std::thread Typist([&] {
+    for (int i = 0; i < 2000 && !Seen; ++i) {
+      const struct termios Now = Pty.Settings();
+      if ((Now.c_lflag & ICANON) == 0) {
+        During = Now;
+        Seen = true;
+      } else {
+        usleep(1000);
+      }
+    }
+    Pty.Type("\r");
+  });
+  char16_t Char = 0;
+  {
+    const TRedirect In(0, Pty.Slave());
+    platform::TInputRecord Record;
+    RealConsoleDevice().ReadInputRecord(Record);
+    Char = Record.UnicodeChar;
+  }
+  Typist.join();
+  ASSERT_TRUE(Seen);
+  EXPECT_EQ(Char, u'\r');
+  EXPECT_EQ(During.c_lflag & (ICANON | ECHO), 0u);
+  EXPECT_NE(During.c_lflag & ISIG, 0u);  // Ctrl+C still raises SIGINT
+  EXPECT_EQ(During.c_iflag & (ICRNL | IXON), 0u);
+  EXPECT_EQ(During.c_cc[VMIN], 1);
+  EXPECT_EQ(During.c_cc[VTIME], 0);
+  EXPECT_EQ(During.c_cc[VSUSP], _POSIX_VDISABLE);
+  EXPECT_EQ(During.c_cc[VQUIT], _POSIX_VDISABLE);
+  EXPECT_EQ(During.c_cc[VINTR], Before.c_cc[VINTR]);
+  EXPECT_EQ(Comparable(Pty.Settings()), Comparable(Before));
+}
+
+TEST_F(PosixTerminalInput, DecodesKeysAsTheTerminalSendsThem) {
+  // What the terminal's settings decide: the erase key, and Enter as 13.
+  TPty Pty;
+  std::thread Typist = TypeWhenReading(Pty, "\x7F");
+  EXPECT_EQ(ReadKeys(Pty, 1), u"\b");
+  Typist.join();
+  Typist = TypeWhenReading(Pty, "\xC3\xA4");
+  EXPECT_EQ(ReadKeys(Pty, 1), u"ä");
+  Typist.join();
+}
+
+TEST_F(PosixTerminalInput, WithProcessedInputOffCtrlCIsAKey) {
+  TPty Pty;
+  std::u16string Chars;
+  {
+    const TRedirect In(0, Pty.Slave());
+    RealConsoleDevice().SetMode(TStdHandle::Input, 0);
+  }
+  std::thread Typist = TypeWhenReading(Pty, "\x03");
+  Chars = ReadKeys(Pty, 1);
+  Typist.join();
+  EXPECT_EQ(Chars, u"\x03");
+  EXPECT_EQ(Pty.Settings().c_lflag & ISIG, 0u);
+}
+
+TEST_F(PosixTerminalInput, AKeyWithACharacterDiscardsWhatWaitsBehindIt) {
+  TPty Pty;
+  // Typed ahead, before the read: the first key counts, the rest of it is gone.
+  Pty.Type("\xC3\xA4" "bc\x1B[A");
+  EXPECT_EQ(ReadKeys(Pty, 1), u"ä");
+  EXPECT_EQ(Pty.Waiting(), "");
+  // Typed ahead in key mode, a paste.
+  std::thread Typist = TypeWhenReading(Pty, "aecho PASTED\r");
+  EXPECT_EQ(ReadKeys(Pty, 1), u"a");
+  Typist.join();
+  EXPECT_EQ(Pty.Waiting(), "");
+  // Keys typed afterwards are read as they come.
+  Pty.Type("x");
+  EXPECT_EQ(Pty.Waiting(), "x");
+}
+
+TEST_F(PosixTerminalInput, AKeyWithoutACharacterLeavesWhatFollows) {
+  TPty Pty;
+  Pty.Type("\x1B[A" "bc");
+  EXPECT_EQ(Hex(ReadKeys(Pty, 2)), Hex(u"\0b"s));
+  EXPECT_EQ(Pty.Waiting(), "");
+}

@@ -1,0 +1,57 @@
+#include "platform/posix/input_bytes.h"
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace platform::posix {
+namespace {
+constexpr int kStdIn = 0;
+}  // namespace
+
+text::TByteRead TInputBytes::Next(int WaitMs, std::uint8_t& Byte) {
+  if (!FPending.empty()) {
+    Byte = static_cast<std::uint8_t>(FPending.front());
+    FPending.erase(0, 1);
+    return text::TByteRead::Byte;
+  }
+  if (WaitMs != text::kWaitForever) {
+    struct pollfd Wait {};
+    Wait.fd = kStdIn;
+    Wait.events = POLLIN;
+    int Ready;
+    do {
+      Ready = poll(&Wait, 1, WaitMs);
+    } while (Ready < 0 && errno == EINTR);
+    if (Ready < 0) {
+      FError = errno;
+      return text::TByteRead::Error;
+    }
+    if (Ready == 0) return text::TByteRead::Timeout;
+  }
+  ssize_t Got;
+  do {
+    Got = read(kStdIn, &Byte, 1);
+  } while (Got < 0 && errno == EINTR);
+  if (Got < 0) {
+    FError = errno;
+    return text::TByteRead::Error;
+  }
+  return Got == 0 ? text::TByteRead::End : text::TByteRead::Byte;
+}
+
+void TInputBytes::PutBack(std::string_view Bytes) {
+  if (Bytes.empty()) return;
+  // A terminal or a pipe cannot seek: the bytes wait here.
+  if (FPending.empty() && lseek(kStdIn, -static_cast<off_t>(Bytes.size()), SEEK_CUR) != -1) return;
+  FPending.insert(0, Bytes);
+}
+
+void TInputBytes::DiscardWaiting() {
+  FPending.clear();
+  tcflush(kStdIn, TCIFLUSH);
+}
+
+}  // namespace platform::posix

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "text/key_decoder.h"
+
+// Standard input as a source of bytes for the key and character decoder.
+// POSIX-only code.
+namespace platform::posix {
+
+/// Standard input byte by byte, with bytes put back read again first. Bytes put
+/// back that came from a file go back into the file, so that no other reader of it
+/// misses them.
+class TInputBytes : public text::TByteSource {
+ public:
+  /// The next byte; a bounded wait is a poll of standard input.
+  text::TByteRead Next(int WaitMs, std::uint8_t& Byte) override;
+  void PutBack(std::string_view Bytes) override;
+  /// Discards the input already waiting: bytes put back, and what the terminal on
+  /// standard input has received and nobody has read yet.
+  void DiscardWaiting();
+  /// errno of the last failed read.
+  int Error() const { return FError; }
+
+ private:
+  std::string FPending;
+  int FError = 0;
+};
+
+}  // namespace platform::posix

@@ -1,0 +1,75 @@
+// Standard input as a source of bytes: pipes, files and a pseudo-terminal.
+#include "platform/posix/input_bytes.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/posix/test_support.h"
+
+using platform::posix::TInputBytes;
+using posix_test::PipeWith;
+using posix_test::TPty;
+using posix_test::TRedirect;
+using posix_test::TTempDir;
+using posix_test::WriteFile;
+using text::TByteRead;
+
+TEST(PosixInputBytes, ReadsWaitsAndEnds) {
+  int Ends[2];
+  ASSERT_EQ(pipe(Ends), 0);
+  ASSERT_EQ(write(Ends[1], "ab", 2), 2);
+  const TRedirect In(0, Ends[0]);
+  TInputBytes Input;
+  std::uint8_t Byte = 0;
+  EXPECT_EQ(Input.Next(10, Byte), TByteRead::Byte);
+  EXPECT_EQ(Byte, 'a');
+  Input.PutBack("xy");  // a pipe cannot seek: kept in front
+  std::string Read;
+  while (Input.Next(0, Byte) == TByteRead::Byte) Read += static_cast<char>(Byte);
+  EXPECT_EQ(Read, "xyb");
+  // Nothing comes within the wait; the writer gone, the end.
+  EXPECT_EQ(Input.Next(10, Byte), TByteRead::Timeout);
+  close(Ends[1]);
+  EXPECT_EQ(Input.Next(10, Byte), TByteRead::End);
+  EXPECT_EQ(Input.Next(text::kWaitForever, Byte), TByteRead::End);
+  close(Ends[0]);
+}
+
+TEST(PosixInputBytes, BytesPutBackGoBackIntoAFile) {
+  TTempDir Dir;
+  WriteFile(Dir / "in.txt", "abc");
+  const int File = open((Dir / "in.txt").c_str(), O_RDONLY);
+  const TRedirect In(0, File);
+  TInputBytes Input;
+  std::uint8_t Byte = 0;
+  Input.Next(text::kWaitForever, Byte);
+  Input.Next(text::kWaitForever, Byte);
+  Input.PutBack("b");
+  EXPECT_EQ(lseek(0, 0, SEEK_CUR), 1);
+  close(File);
+}
+
+TEST(PosixInputBytes, AFailedReadGivesItsErrno) {
+  const TRedirect In(0, -1);
+  TInputBytes Input;
+  std::uint8_t Byte = 0;
+  EXPECT_EQ(Input.Next(text::kWaitForever, Byte), TByteRead::Error);
+  EXPECT_EQ(Input.Error(), EBADF);
+  EXPECT_EQ(Input.Next(10, Byte), TByteRead::Error);
+}
+
+TEST(PosixInputBytes, DiscardingTakesTheTerminalsWaitingInput) {
+  TPty Pty;
+  const TRedirect In(0, Pty.Slave());
+  Pty.Type("abc\n");
+  TInputBytes Input;
+  Input.PutBack("z");
+  Input.DiscardWaiting();
+  EXPECT_EQ(Pty.Waiting(), "");
+  std::uint8_t Byte = 0;
+  EXPECT_EQ(Input.Next(0, Byte), TByteRead::Timeout);
+}

@@ -1,0 +1,174 @@
+// The POSIX system services against the real system: files in a fresh temporary
+// folder, the process's arguments and modes.
+#include "platform/system.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/posix/test_support.h"
+#include "text/utf8.h"
+
+using platform::RealSystem;
+using platform::TArgumentMeaning;
+using posix_test::TTempDir;
+using posix_test::WriteFile;
+
+// ---------------------------------------------------------------------------
+// Files.
+
+TEST(PosixFiles, FileExistsFollowsLinksAndCountsNoDirectory) {
+  TTempDir Dir;
+  WriteFile(Dir / "brief.txt", "x");
+  WriteFile(Dir / "*", "x");
+  WriteFile(Dir / "\xFF\xFE.txt", "x");  // not UTF-8: reachable through the lossless form
+  std::filesystem::create_directory(Dir / "ordner");
+  std::filesystem::create_symlink(Dir / "brief.txt", Dir / "zum-brief");
+  std::filesystem::create_symlink(Dir / "fehlt.txt", Dir / "ins-leere");
+  std::filesystem::create_symlink(Dir / "ordner", Dir / "zum-ordner");
+  ASSERT_EQ(mkfifo((Dir / "fifo").c_str(), 0600), 0);
+
+  const struct {
+    std::string Name;
+    bool Exists;
+  } kCases[] = {
+      {Dir / "brief.txt", true},    {Dir / "*", true},
+      {Dir / "\xFF\xFE.txt", true}, {Dir / "fifo", true},
+      {Dir / "zum-brief", true},    {Dir / "ordner", false},
+      {Dir / "zum-ordner", false},  {Dir / "ins-leere", false},
+      {Dir / "fehlt.txt", false},   {Dir / "brief.txt/", false},
+      {"", false},
+  };
+  for (const auto& Case : kCases) {
+    SCOPED_TRACE(Case.Name);
+    EXPECT_EQ(RealSystem().FileExists(text::Utf8ToUtf16Lossless(Case.Name)), Case.Exists);
+  }
+  // A NUL would cut the name short at the existing file in front of it.
+  std::u16string WithNul = text::Utf8ToUtf16Lossless(Dir / "brief.txt");
+  WithNul += u'\0';
+  WithNul += u"x";
+  EXPECT_FALSE(RealSystem().FileExists(WithNul));
+}
+
+TEST(PosixFiles, WholeArgumentsAreEntriesOrNamesInAFolderThatExists) {
+  TTempDir Dir;
+  WriteFile(Dir / "brief.txt", "x");
+  WriteFile(Dir / "\xFF.txt", "x");  // not UTF-8: found through the lossless form
+  std::filesystem::create_directory(Dir / "ordner");
+  std::filesystem::create_symlink(Dir / "fehlt.txt", Dir / "ins-leere");
+  std::filesystem::create_symlink(Dir / "ordner", Dir / "zum-ordner");
+  using enum TArgumentMeaning;
+  const struct {
+    std::string Name;
+    TArgumentMeaning Meaning;
+  } kCases[] = {
+      {Dir / "brief.txt", File},
+      {Dir / "\xFF.txt", File},
+      {Dir / "ins-leere", File},
+      {Dir / "ordner", File},
+      {Dir / "fehlt.txt", File},
+      {Dir / "zum-ordner/fehlt.txt", File},
+      {Dir / "brief.txt/h", Searched},
+      {Dir / "fehlt/fehlt.txt", Searched},
+      {"/", Searched},
+      {"//", Searched},
+      {"/?", Searched},
+      {"--help", HelpSwitch},
+      {"--version", VersionSwitch},
+  };
+  for (const auto& Case : kCases) {
+    SCOPED_TRACE(Case.Name);
+    EXPECT_EQ(RealSystem().WholeArgumentMeaning(text::Utf8ToUtf16Lossless(Case.Name)), Case.Meaning);
+  }
+  // A NUL would cut the name short at the folder in front of it.
+  std::u16string WithNul = text::Utf8ToUtf16Lossless(Dir / "ordner");
+  WithNul += u'\0';
+  WithNul += u"/x";
+  EXPECT_EQ(RealSystem().WholeArgumentMeaning(WithNul), Searched);
+}
+
+TEST(PosixFiles, OpenFileReadsInBlocksThenEnds) {
+  TTempDir Dir;
+  const std::string Content = "Zeile 1\r\nZeile 2 \xC3\xA4\r\n";
+  WriteFile(Dir / "\xC3\xA4.txt", Content);
+  int ErrorCode = -1;
+  const auto File = RealSystem().OpenFile(text::Utf8ToUtf16Lossless(Dir / "ä.txt"), ErrorCode);
+  ASSERT_NE(File, nullptr);
+  EXPECT_EQ(ErrorCode, 0);
+  std::string Read;
+  char Block[4];
+  std::size_t Got = 0;
+  int Reads = 0;
+  do {
+    ASSERT_EQ(File->Read(Block, sizeof Block, Got), 0);
+    ASSERT_LE(Got, sizeof Block);
+    Read.append(Block, Got);
+  } while (Got != 0 && ++Reads < 100);
+  EXPECT_EQ(Read, Content);
+  // At the end every further read gives nothing.
+  EXPECT_EQ(File->Read(Block, sizeof Block, Got), 0);
+  EXPECT_EQ(Got, 0u);
+}
+
+TEST(PosixFiles, OpenFileGivesTheSystemsErrorCode) {
+  TTempDir Dir;
+  WriteFile(Dir / "brief.txt", "x");
+  const struct {
+    std::string Name;
+    int Code;
+  } kCases[] = {
+      {Dir / "fehlt.txt", ENOENT},
+      {Dir / "brief.txt/unter", ENOTDIR},
+      {"", ENOENT},
+  };
+  for (const auto& Case : kCases) {
+    SCOPED_TRACE(Case.Name);
+    int ErrorCode = 0;
+    EXPECT_EQ(RealSystem().OpenFile(text::Utf8ToUtf16Lossless(Case.Name), ErrorCode), nullptr);
+    EXPECT_EQ(ErrorCode, Case.Code);
+  }
+  int ErrorCode = 0;
+  std::u16string WithNul = text::Utf8ToUtf16Lossless(Dir / "brief.txt");
+  WithNul += u'\0';
+  EXPECT_EQ(RealSystem().OpenFile(WithNul, ErrorCode), nullptr);
+  EXPECT_EQ(ErrorCode, ENOENT);
+}
+
+// ---------------------------------------------------------------------------
+// Process services.
+
+TEST(PosixProcess, ArgumentsKeepBytesThatAreNotUtf8) {
+  // The process keeps them: they live as long as the process.
+  static char Program[] = "/irgendwo/zeichenwert";
+  static char Plain[] = "brief.txt";
+  static char Umlaut[] = "\xC3\xA4rger";
+  static char Broken[] = "a\xFF" "b";
+  static char Empty[] = "";
+  static char* ArgV[] = {Program, Plain, Umlaut, Broken, Empty, nullptr};
+  platform::InitProcess(5, ArgV);
+  const std::vector<std::u16string> Expected = {u"brief.txt", u"ärger", u"a\xDCFF" "b", u""};
+  EXPECT_EQ(RealSystem().ProcessArguments(), Expected);
+  // The program's own file, without its folder.
+  EXPECT_EQ(RealSystem().ProgramFileName(), u"platform_test");
+  // A write to a pipe without a reader now fails instead of ending the process.
+  struct sigaction Current {};
+  sigaction(SIGPIPE, nullptr, &Current);
+  EXPECT_EQ(Current.sa_handler, SIG_IGN);
+}
+
+TEST(PosixProcess, ErrorModeIsKeptAndGivenBack) {
+  const std::uint32_t Before = RealSystem().SetErrorMode(platform::kSemFailCriticalErrors);
+  EXPECT_EQ(RealSystem().SetErrorMode(0x8003), platform::kSemFailCriticalErrors);
+  EXPECT_EQ(RealSystem().SetErrorMode(Before), 0x8003u);
+}
+
+TEST(PosixProcess, UpperCaseIsUnicodeSimpleUpperCase) {
+  EXPECT_EQ(RealSystem().UpperCase(u'h'), u'H');
+  EXPECT_EQ(RealSystem().UpperCase(u'ä'), u'Ä');
+  EXPECT_EQ(RealSystem().UpperCase(u'ß'), u'ß');
+}
