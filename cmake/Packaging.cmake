@@ -1,6 +1,7 @@
 # What an installation holds, and the packages built from it with CPack:
 #   Linux:   bin/zeichenwert, the German manual page in share/man/man1/ (gzip -9n),
-#            README.md, LICENSE, copyright and changelog.gz in share/doc/zeichenwert/;
+#            the users' README (German), LICENSE, copyright and changelog.gz in
+#            share/doc/zeichenwert/;
 #            packaged as a .deb.
 #   Windows: zeichenwert.exe, LICENSE and LIESMICH.txt (Windows-1252, CR LF) side by
 #            side; packaged as a .zip.
@@ -69,6 +70,10 @@ else()
   string(REGEX REPLACE "\n" "\n " ZEICHENWERT_LICENSE_TEXT " ${licence}")
   configure_file(${ZEICHENWERT_PACKAGING_SOURCE}/copyright.in
                  ${ZEICHENWERT_PACKAGING_BINARY}/copyright @ONLY)
+  # The README of the package is for users; the project's README.md is for
+  # developers, with build commands and files that are not installed.
+  configure_file(${ZEICHENWERT_PACKAGING_SOURCE}/README.in
+                 ${ZEICHENWERT_PACKAGING_BINARY}/README @ONLY)
 
   zeichenwert_gzip(${ZEICHENWERT_PACKAGING_SOURCE}/zeichenwert.1
                    ${ZEICHENWERT_PACKAGING_BINARY}/zeichenwert.1.gz)
@@ -85,7 +90,7 @@ else()
   install(FILES ${ZEICHENWERT_PACKAGING_SOURCE}/lintian-overrides
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
           RENAME zeichenwert)
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md
+  install(FILES ${ZEICHENWERT_PACKAGING_BINARY}/README
                 ${PROJECT_SOURCE_DIR}/LICENSE
                 ${ZEICHENWERT_PACKAGING_BINARY}/copyright
                 ${ZEICHENWERT_PACKAGING_BINARY}/changelog.gz
@@ -127,8 +132,9 @@ else()
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 "zeichenwert tells the character code, the \"ASCII-Wert\", of one character:
 a key pressed at its prompt, or the character at a 1-based position of a text
-file. Files with a byte-order mark are read as UTF-8 or UTF-16, others as
-Windows-1252; positions count UTF-16 code units, with CR LF after every line.
+file. Files with a byte-order mark are read as UTF-8 or UTF-16, others in the
+locale's character set (UTF-8 under a UTF-8 locale, else Windows-1252);
+positions count UTF-16 code units, with CR LF after every line.
 
 The program's messages, its help text and its manual page are German.")
 endif()

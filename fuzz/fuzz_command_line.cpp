@@ -1,5 +1,5 @@
 // Command-line text through the splitter, the argument line and the parameter
-// classifier (with and without a whole-file test), checking what each promises.
+// classifier (with and without a rule for whole arguments), checking what each promises.
 
 #include <algorithm>
 #include <cstddef>
@@ -39,10 +39,11 @@ struct TLists {
   bool operator==(const TLists&) const = default;
 };
 
-using TWholeFileTest = TParamClass::TWholeFileTest;
+using TWholeArgument = TParamClass::TWholeArgument;
+using TWholeArgumentRule = TParamClass::TWholeArgumentRule;
 
-TLists Classify(const Texts& Arguments, bool ParameterInGbS, const TWholeFileTest& IsWholeFile = {}) {
-  const TParamClass Params(Arguments, kSlash, ParameterInGbS, IsWholeFile);
+TLists Classify(const Texts& Arguments, bool ParameterInGbS, const TWholeArgumentRule& WholeArgument = {}) {
+  const TParamClass Params(Arguments, kSlash, ParameterInGbS, WholeArgument);
   TLists Lists;
   for (std::int32_t i = 1; i <= Params.DateienCount(); ++i) Lists.Dateien.push_back(Params.GetDateien(i));
   for (std::int32_t i = 1; i <= Params.ParameterCount(); ++i) Lists.Parameter.push_back(Params.GetParameter(i));
@@ -53,10 +54,10 @@ TLists Classify(const Texts& Arguments, bool ParameterInGbS, const TWholeFileTes
 
 // The classification of each argument alone, one after the other.
 TLists ClassifyOneByOne(const Texts& Arguments, bool ParameterInGbS,
-                        const TWholeFileTest& IsWholeFile = {}) {
+                        const TWholeArgumentRule& WholeArgument = {}) {
   TLists All;
   for (const std::u16string& Argument : Arguments) {
-    TLists One = Classify({Argument}, ParameterInGbS, IsWholeFile);
+    TLists One = Classify({Argument}, ParameterInGbS, WholeArgument);
     All.Dateien.insert(All.Dateien.end(), One.Dateien.begin(), One.Dateien.end());
     All.Parameter.insert(All.Parameter.end(), One.Parameter.begin(), One.Parameter.end());
   }
@@ -71,11 +72,14 @@ std::u16string Trimmed(const std::u16string& Text) {
   return Text.substr(First, Last - First);
 }
 
-// Stands for the platform's test whether an argument names a file as a whole:
-// here any argument that ends in "t", as "/daten/brief.txt" does.
-bool EndsInT(const std::u16string& Argument) {
+// Stands for the platform's meaning of a whole argument: one that ends in "t", as
+// "/daten/brief.txt" does, is a file argument; one that begins with "--" stands
+// for the switch "/?".
+TWholeArgument PathsAndOptions(const std::u16string& Argument) {
   FUZZ_CHECK(!Argument.empty() && Trimmed(Argument) == Argument);
-  return Argument.back() == u't';
+  if (Argument.back() == u't') return {TWholeArgument::TFiling::File, Argument};
+  if (Argument.starts_with(u"--")) return {TWholeArgument::TFiling::Switch, u"/?"};
+  return {};
 }
 
 std::u16string WithoutBlanks(const std::u16string& Text) {
@@ -137,14 +141,19 @@ void CheckClassifier(const Texts& Arguments) {
     FUZZ_CHECK(Upper.Parameter[i] == Expected);
   }
 
-  // An argument that names a file as a whole is filed trimmed, as it stands;
-  // every other is classified as usual.
-  FUZZ_CHECK(Classify(Arguments, true, EndsInT) == ClassifyOneByOne(Arguments, true, EndsInT));
+  // An argument that the platform files as a whole is filed as it says (a file
+  // argument trimmed, as it stands); every other is classified as usual.
+  FUZZ_CHECK(Classify(Arguments, true, PathsAndOptions) ==
+             ClassifyOneByOne(Arguments, true, PathsAndOptions));
   for (const std::u16string& Argument : Arguments) {
     const std::u16string Whole = Trimmed(Argument);
-    const TLists Expected =
-        !Whole.empty() && EndsInT(Whole) ? TLists{{Whole}, {}} : Classify({Argument}, true);
-    FUZZ_CHECK(Classify({Argument}, true, EndsInT) == Expected);
+    TLists Expected = Classify({Argument}, true);
+    if (!Whole.empty() && Whole.back() == u't') {
+      Expected = {{Whole}, {}};
+    } else if (Whole.starts_with(u"--")) {
+      Expected = {{}, {u"/?"}};
+    }
+    FUZZ_CHECK(Classify({Argument}, true, PathsAndOptions) == Expected);
   }
 }
 
@@ -185,7 +194,7 @@ void CheckArgumentLine(const Texts& Arguments) {
 
   // The classifier's default list is these fields.
   FUZZ_CHECK(Classify({}, true) == ClassifyOneByOne(Fields, true));
-  FUZZ_CHECK(Classify({}, true, EndsInT) == ClassifyOneByOne(Fields, true, EndsInT));
+  FUZZ_CHECK(Classify({}, true, PathsAndOptions) == ClassifyOneByOne(Fields, true, PathsAndOptions));
 }
 
 void CheckSplit(const std::u16string& CommandLine, const Texts& Arguments) {

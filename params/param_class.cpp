@@ -14,8 +14,8 @@ TCharSet::TCharSet(std::initializer_list<char16_t> Chars) {
 
 TParamClass::TParamClass(const std::vector<std::u16string>& Parameters,
                          const TCharSet& Parameterzeichen, bool ParameterInGbS,
-                         const TWholeFileTest& IsWholeFile) {
-  ClassifyParameters(Parameters, Parameterzeichen, ParameterInGbS, IsWholeFile);
+                         const TWholeArgumentRule& WholeArgument) {
+  ClassifyParameters(Parameters, Parameterzeichen, ParameterInGbS, WholeArgument);
 }
 
 TParamClass::~TParamClass() { ClearLists(); }
@@ -38,7 +38,7 @@ void TParamClass::ClearLists() {
 
 void TParamClass::ClassifyParameters(const std::vector<std::u16string>& Parameters,
                                      const TCharSet& Parameterzeichen, bool ParameterInGbS,
-                                     const TWholeFileTest& IsWholeFile) {
+                                     const TWholeArgumentRule& WholeArgument) {
   ClearLists();
 
   // An empty list stands for the process arguments, already split at "|".
@@ -68,10 +68,14 @@ void TParamClass::ClassifyParameters(const std::vector<std::u16string>& Paramete
     // Only a new argument clears the flag: everything after the first switch
     // character of an argument belongs to switches.
     IsSwitch = false;
-    if (IsWholeFile) {
-      if (std::u16string Whole = text::Trim(Argument); !Whole.empty() && IsWholeFile(Whole)) {
-        FDateien.push_back(std::move(Whole));
-        continue;
+    if (WholeArgument) {
+      if (const std::u16string Whole = text::Trim(Argument); !Whole.empty()) {
+        TWholeArgument Decision = WholeArgument(Whole);
+        if (Decision.Filing != TWholeArgument::TFiling::Searched) {
+          auto& List = Decision.Filing == TWholeArgument::TFiling::File ? FDateien : FParameter;
+          List.push_back(std::move(Decision.Text));
+          continue;
+        }
       }
     }
     for (const char16_t Unit : Argument) {

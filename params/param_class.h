@@ -22,15 +22,25 @@ class TCharSet {
 /// switch runs from a switch character to the next one or to the end of its argument.
 class TParamClass {
  public:
-  /// Tells whether a whole argument (trimmed) is a file argument as it stands.
-  using TWholeFileTest = std::function<bool(const std::u16string&)>;
+  /// How one whole argument is filed before it would be searched for switch characters.
+  struct TWholeArgument {
+    enum class TFiling {
+      Searched,  ///< searched for switch characters, as every argument
+      File,      ///< Text is filed as a file argument
+      Switch,    ///< Text is filed as a switch, as it stands
+    };
+    TFiling Filing = TFiling::Searched;
+    std::u16string Text;  ///< what is filed: never empty, never blank at either end
+  };
+  /// Decides for a whole argument (trimmed, not empty) how it is filed.
+  using TWholeArgumentRule = std::function<TWholeArgument(const std::u16string&)>;
 
   /// Parameters empty: the process arguments (SplitParamLine of an empty line).
   /// ParameterInGbS: the character after the switch character is upper-cased.
-  /// IsWholeFile, when given: an argument for which it holds is filed as a file
-  /// argument without being searched for switch characters.
+  /// WholeArgument, when given, is asked first for every argument; an argument that
+  /// it files is not searched for switch characters.
   TParamClass(const std::vector<std::u16string>& Parameters, const TCharSet& Parameterzeichen,
-              bool ParameterInGbS, const TWholeFileTest& IsWholeFile = {});
+              bool ParameterInGbS, const TWholeArgumentRule& WholeArgument = {});
   ~TParamClass();
   TParamClass(const TParamClass&) = delete;
   TParamClass& operator=(const TParamClass&) = delete;
@@ -46,7 +56,7 @@ class TParamClass {
   void ClearLists();
   void ClassifyParameters(const std::vector<std::u16string>& Parameters,
                           const TCharSet& Parameterzeichen, bool ParameterInGbS,
-                          const TWholeFileTest& IsWholeFile);
+                          const TWholeArgumentRule& WholeArgument);
 
   std::vector<std::u16string> FDateien;
   std::vector<std::u16string> FParameter;

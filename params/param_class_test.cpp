@@ -174,20 +174,46 @@ TEST_F(ParamClassTest, ClassifiesSurrogatesAndControlCharacters) {
 
 }  // namespace
 
-TEST_F(ParamClassTest, WholeFileArgumentsAreNotSearchedForSwitches) {
-  const auto IsWholeFile = [](const std::u16string& Argument) {
-    return Argument == u"/daten/brief.txt" || Argument == u"texte/a.txt";
+TEST_F(ParamClassTest, WholeArgumentsAreFiledAsTheRuleSaysAndNotSearched) {
+  using TFiling = TParamClass::TWholeArgument::TFiling;
+  std::vector<std::u16string> Asked;
+  const auto WholeArgument = [&Asked](const std::u16string& Argument) -> TParamClass::TWholeArgument {
+    Asked.push_back(Argument);
+    if (Argument == u"/daten/brief.txt" || Argument == u"texte/a.txt") return {TFiling::File, Argument};
+    if (Argument == u"--hilfe") return {TFiling::Switch, u"/?"};
+    if (Argument == u"--fertig") return {TFiling::Switch, u"--fertig"};
+    return {};
   };
-  const TCase Cases[] = {
-      {{u"/daten/brief.txt", u"5"}, {{u"/daten/brief.txt", u"5"}, {}}},
-      {{u"  texte/a.txt "}, {{u"texte/a.txt"}, {}}},
+  const struct {
+    Texts Arguments;
+    TLists Expected;
+    Texts Asked;
+  } Cases[] = {
+      {{u"/daten/brief.txt", u"5"}, {{u"/daten/brief.txt", u"5"}, {}}, {u"/daten/brief.txt", u"5"}},
+      // The rule sees the argument trimmed; blank arguments are not asked about.
+      {{u"  texte/a.txt ", u" "}, {{u"texte/a.txt"}, {}}, {u"texte/a.txt"}},
+      // A switch the rule files is stored as it stands, not upper-cased, in its place.
+      {{u"/x", u"--hilfe", u"--fertig", u"a/b"}, {{u"a"}, {u"/X", u"/?", u"--fertig", u"/B"}},
+       {u"/x", u"--hilfe", u"--fertig", u"a/b"}},
       // Anything else is classified as usual, a glued switch included.
-      {{u"texte/a.txt/h"}, {{u"texte"}, {u"/A.txt", u"/H"}}},
-      {{u"/daten", u"/?"}, {{}, {u"/Daten", u"/?"}}},
+      {{u"texte/a.txt/h"}, {{u"texte"}, {u"/A.txt", u"/H"}}, {u"texte/a.txt/h"}},
+      {{u"--hilfe/h"}, {{u"--hilfe"}, {u"/H"}}, {u"--hilfe/h"}},
   };
   for (const auto& Case : Cases) {
     SCOPED_TRACE(testing::PrintToString(Case.Arguments));
-    const TParamClass Params(Case.Arguments, kSlash, true, IsWholeFile);
+    Asked.clear();
+    const TParamClass Params(Case.Arguments, kSlash, true, WholeArgument);
     EXPECT_EQ(ListsOf(Params), Case.Expected);
+    EXPECT_EQ(Asked, Case.Asked);
   }
+}
+
+TEST_F(ParamClassTest, WholeArgumentsOfTheProcessAreTheFieldsOfTheArgumentLine) {
+  Fake.System.Arguments = {u"x|--hilfe", u"/h|y"};
+  const auto WholeArgument = [](const std::u16string& Argument) -> TParamClass::TWholeArgument {
+    if (Argument == u"--hilfe") return {TParamClass::TWholeArgument::TFiling::Switch, u"/?"};
+    return {};
+  };
+  const TParamClass Params({}, kSlash, true, WholeArgument);
+  EXPECT_EQ(ListsOf(Params), (TLists{{u"x", u"y"}, {u"/?", u"/H"}}));
 }

@@ -22,6 +22,14 @@ class TFile {
   virtual int Read(void* Buffer, std::size_t Size, std::size_t& Got) = 0;
 };
 
+/// What a whole argument means before it would be searched for switch characters.
+enum class TArgumentMeaning {
+  Searched,       ///< nothing of its own: searched for switch characters as every argument
+  File,           ///< a file argument as it stands
+  HelpSwitch,     ///< the help switch "/?"
+  VersionSwitch,  ///< the switch that ends the run after the banner
+};
+
 class TSystem {
  public:
   virtual ~TSystem() = default;
@@ -39,11 +47,12 @@ class TSystem {
   /// The runtime's file-existence test, links followed: true for an existing entry
   /// that is not a directory.
   virtual bool FileExists(const std::u16string& Name) = 0;
-  /// True when Argument, as a whole, must be a file argument and is not to be
-  /// searched for switch characters: on POSIX, where "/" separates directories, an
-  /// argument that names an existing entry that is not a directory (a link counts
-  /// even when its target is missing). Never on Windows.
-  virtual bool IsWholeFileArgument(const std::u16string& Argument) = 0;
+  /// What Argument (trimmed, not empty) means as a whole on this target, before it
+  /// would be searched for switch characters. On POSIX, where "/" separates
+  /// directories, a path is a file argument as it stands, and "--help" and
+  /// "--version" are switches (see ArgumentMeaningWithSlashPaths). On Windows
+  /// every argument is searched.
+  virtual TArgumentMeaning WholeArgumentMeaning(const std::u16string& Argument) = 0;
   /// Opens a file for reading; nullptr with ErrorCode (the Windows error code of
   /// the failure) set when it cannot be opened.
   virtual std::unique_ptr<TFile> OpenFile(const std::u16string& Name, int& ErrorCode) = 0;

@@ -1,6 +1,7 @@
 #include "program/arguments.h"
 
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 #include "params/param_class.h"
@@ -31,20 +32,42 @@ void ShowHelp(bool WithBeep) {
   WriteLine(u"");
 }
 
+namespace {
+constexpr std::u16string_view kHelpSwitch = u"/?";
+/// The switch that ends the run after the banner, which names the version. Only a
+/// target whose arguments can mean it as a whole gives it (see WholeArgumentMeaning).
+constexpr std::u16string_view kVersionSwitch = u"--version";
+
+/// How the target files a whole argument: a path as it stands where "/" also
+/// separates directories, and the target's own names of switches.
+TParamClass::TWholeArgument WholeArgument(const std::u16string& Argument) {
+  using TFiling = TParamClass::TWholeArgument::TFiling;
+  switch (platform::System().WholeArgumentMeaning(Argument)) {
+    case platform::TArgumentMeaning::File:
+      return {TFiling::File, Argument};
+    case platform::TArgumentMeaning::HelpSwitch:
+      return {TFiling::Switch, std::u16string(kHelpSwitch)};
+    case platform::TArgumentMeaning::VersionSwitch:
+      return {TFiling::Switch, std::u16string(kVersionSwitch)};
+    case platform::TArgumentMeaning::Searched:
+      break;
+  }
+  return {};
+}
+}  // namespace
+
 bool EvaluateParameters() {
-  // Where "/" also separates directories, a path that names an existing file is a
-  // file argument as it stands.
-  const TParamClass Params({}, TCharSet{u'/'}, true, [](const std::u16string& Argument) {
-    return platform::System().IsWholeFileArgument(Argument);
-  });
+  const TParamClass Params({}, TCharSet{u'/'}, true, WholeArgument);
 
   // Only the first switch counts; with any switch no file is looked at.
   if (Params.ParameterCount() > 0) {
     const std::u16string Switch = Params.GetParameter(1);
-    if (Switch == u"/?" || Switch == u"/H") {
+    if (Switch == kHelpSwitch || Switch == u"/H") {
       ShowHelp(false);
       return false;
     }
+    // The banner, already written, is all there is to say.
+    if (Switch == kVersionSwitch) return false;
     ShowHelp(true);
     WriteLine(Format(u"Der Parameter \"%s\" existiert nicht!", {Switch}));
     return false;

@@ -120,13 +120,104 @@ TEST_F(ArgumentsTest, NoArgumentsAskForAKey) {
   EXPECT_TRUE(Indatei.empty());
 }
 
-TEST_F(ArgumentsTest, PathNamingAnExistingFileIsAFileArgument) {
-  Fake.System.PathsWithSlash = true;
-  Fake.System.Files[u"/daten/brief.txt"] = "abc";
-  EXPECT_TRUE(Evaluate({u"/daten/brief.txt", u"2"}));
-  EXPECT_EQ(Indatei, u"/daten/brief.txt");
+namespace {
+std::u16string Unknown(const std::u16string& Switch) {
+  return kHelp + u"Der Parameter \"" + Switch + u"\" existiert nicht!\r\n";
+}
+std::u16string Missing(const std::u16string& Name) {
+  return u"Die Indatei \"" + Name + u"\" existiert nicht!\r\n";
+}
+
+struct TRunCase {
+  std::vector<std::u16string> Arguments;
+  bool Result;
+  std::u16string Output;
+  int Beeps;
+};
+
+void PrintTo(const TRunCase& Case, std::ostream* Out) { *Out << testing::PrintToString(Case.Arguments); }
+}  // namespace
+
+class ArgumentsOnTargetTest : public ArgumentsTest {
+ protected:
+  void Check(const TRunCase& Case) {
+    SCOPED_TRACE(testing::PrintToString(Case));
+    Fake.Console.Output.clear();
+    Fake.System.Beeps = 0;
+    EXPECT_EQ(Evaluate(Case.Arguments), Case.Result);
+    EXPECT_EQ(Output(), Case.Output);
+    EXPECT_EQ(Fake.System.Beeps, Case.Beeps);
+  }
+};
+
+// On POSIX: paths of existing entries and of names in existing folders are file
+// arguments, "--help" and "--version" switches; everything else as everywhere.
+TEST_F(ArgumentsOnTargetTest, PosixPathsAndOptions) {
+  Fake.System.PosixArguments = true;
+  Fake.System.Files[u"texte/brief.txt"] = "abc";
+  Fake.System.Files[u"/home/anna/brief.txt"] = "abc";
+  Fake.System.Directories = {u"/", u"/home", u"/home/anna", u"/tmp", u"texte"};
+  Fake.System.DanglingLinks = {u"ins-leere"};
+  const TRunCase Cases[] = {
+      // The options, and the rules for several switches: the first decides.
+      {{u"--help"}, false, kHelp, 0},
+      {{u"--version"}, false, u"", 0},
+      {{u"--help", u"/x"}, false, kHelp, 0},
+      {{u"/x", u"--help"}, false, Unknown(u"/X"), 1},
+      {{u"/x", u"--version"}, false, Unknown(u"/X"), 1},
+      {{u"--version", u"/x"}, false, u"", 0},
+      {{u"--version", u"--help"}, false, u"", 0},
+      {{u"fehlt.txt", u"--version"}, false, u"", 0},
+      {{u"Datei.txt|--help"}, false, kHelp, 0},
+      {{u" --help "}, false, kHelp, 0},
+      // Other arguments with "-" are file arguments.
+      {{u"-h"}, false, Missing(u"-h"), 1},
+      {{u"--HELP"}, false, Missing(u"--HELP"), 1},
+      {{u"-version"}, false, Missing(u"-version"), 1},
+      // Paths to nothing yet, folders, a link to nothing: the missing-file message.
+      {{u"texte/tippfehler.txt", u"3"}, false, Missing(u"texte/tippfehler.txt"), 1},
+      {{u"/home/anna/fehlt.txt"}, false, Missing(u"/home/anna/fehlt.txt"), 1},
+      {{u"/tmp"}, false, Missing(u"/tmp"), 1},
+      {{u"texte"}, false, Missing(u"texte"), 1},
+      {{u"ins-leere"}, false, Missing(u"ins-leere"), 1},
+      // Switches as everywhere.
+      {{u"/"}, false, Unknown(u"/"), 1},
+      {{u"//"}, false, Unknown(u"/"), 1},
+      {{u"/?"}, false, kHelp, 0},
+      {{u"/h"}, false, kHelp, 0},
+      {{u"Datei.txt/h"}, false, kHelp, 0},
+      {{u"/a/b"}, false, Unknown(u"/A"), 1},
+      {{u"/home/neu/fehlt.txt"}, false, Unknown(u"/Home"), 1},
+      // Existing files, by path.
+      {{u"/home/anna/brief.txt", u"2"}, true, u"", 0},
+      {{u"texte/brief.txt"}, true, u"", 0},
+  };
+  for (const TRunCase& Case : Cases) Check(Case);
+  EXPECT_TRUE(Evaluate({u"/home/anna/brief.txt", u"2"}));
+  EXPECT_EQ(Indatei, u"/home/anna/brief.txt");
   EXPECT_EQ(Position, 2);
-  // A path to nothing stays a switch.
-  EXPECT_FALSE(Evaluate({u"/daten/fehlt.txt"}));
-  EXPECT_EQ(Output(), kHelp + u"Der Parameter \"/Daten\" existiert nicht!\r\n");
+}
+
+TEST_F(ArgumentsOnTargetTest, PosixFileNamedLikeAnOptionIsReadAsAFile) {
+  Fake.System.PosixArguments = true;
+  Fake.System.Files[u"--help"] = "abc";
+  Fake.System.Files[u"--version"] = "abc";
+  Check({{u"--help", u"3"}, true, u"", 0});
+  EXPECT_EQ(Indatei, u"--help");
+  EXPECT_EQ(Position, 3);
+  Check({{u"--version"}, true, u"", 0});
+  EXPECT_EQ(Indatei, u"--version");
+}
+
+// On Windows every argument is searched for switch characters, and "-" starts no option.
+TEST_F(ArgumentsOnTargetTest, WindowsSearchesEveryArgument) {
+  Fake.System.Directories = {u"texte"};
+  Fake.System.Files[u"--help"] = "abc";
+  const TRunCase Cases[] = {
+      {{u"--version"}, false, Missing(u"--version"), 1},
+      {{u"--help", u"2"}, true, u"", 0},
+      {{u"texte/tippfehler.txt"}, false, Unknown(u"/Tippfehler.txt"), 1},
+      {{u"/tmp"}, false, Unknown(u"/Tmp"), 1},
+  };
+  for (const TRunCase& Case : Cases) Check(Case);
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/argument_meaning.h"
 #include "platform/posix/windows_error.h"
 #include "text/upper_case.h"
 #include "text/utf8.h"
@@ -25,6 +26,20 @@ char** SavedArgV = nullptr;
 bool SystemName(const std::u16string& Name, std::string& Bytes) {
   Bytes = text::Utf16ToUtf8Lossless(Name);
   return Bytes.find('\0') == std::string::npos;
+}
+
+/// True when Name is an entry of its own, a link whose target is missing included.
+bool EntryExists(const std::u16string& Name) {
+  std::string Bytes;
+  struct stat Info;
+  return SystemName(Name, Bytes) && lstat(Bytes.c_str(), &Info) == 0;
+}
+
+/// True when Name leads to a directory, through links.
+bool IsDirectory(const std::u16string& Name) {
+  std::string Bytes;
+  struct stat Info;
+  return SystemName(Name, Bytes) && stat(Bytes.c_str(), &Info) == 0 && S_ISDIR(Info.st_mode);
 }
 
 /// The path of the running program file; empty when the system does not tell.
@@ -102,14 +117,8 @@ class TPosixSystem : public TSystem {
     return SystemName(Name, Bytes) && stat(Bytes.c_str(), &Info) == 0 && !S_ISDIR(Info.st_mode);
   }
 
-  bool IsWholeFileArgument(const std::u16string& Argument) override {
-    std::string Bytes;
-    struct stat Info;
-    if (!SystemName(Argument, Bytes) || lstat(Bytes.c_str(), &Info) != 0) return false;
-    if (!S_ISLNK(Info.st_mode)) return !S_ISDIR(Info.st_mode);
-    // A link to a directory leads to a directory; a broken link is kept whole so
-    // that the missing-file message names it.
-    return stat(Bytes.c_str(), &Info) != 0 || !S_ISDIR(Info.st_mode);
+  TArgumentMeaning WholeArgumentMeaning(const std::u16string& Argument) override {
+    return ArgumentMeaningWithSlashPaths(Argument, {EntryExists, IsDirectory});
   }
 
   std::unique_ptr<TFile> OpenFile(const std::u16string& Name, int& ErrorCode) override {

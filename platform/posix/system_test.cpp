@@ -15,6 +15,7 @@
 #include "text/utf8.h"
 
 using platform::RealSystem;
+using platform::TArgumentMeaning;
 using posix_test::TTempDir;
 using posix_test::WriteFile;
 
@@ -54,23 +55,41 @@ TEST(PosixFiles, FileExistsFollowsLinksAndCountsNoDirectory) {
   EXPECT_FALSE(RealSystem().FileExists(WithNul));
 }
 
-TEST(PosixFiles, WholeFileArgumentIsAnyEntryButADirectory) {
+TEST(PosixFiles, WholeArgumentsAreEntriesOrNamesInAFolderThatExists) {
   TTempDir Dir;
   WriteFile(Dir / "brief.txt", "x");
+  WriteFile(Dir / "\xFF.txt", "x");  // not UTF-8: found through the lossless form
   std::filesystem::create_directory(Dir / "ordner");
   std::filesystem::create_symlink(Dir / "fehlt.txt", Dir / "ins-leere");
   std::filesystem::create_symlink(Dir / "ordner", Dir / "zum-ordner");
+  using enum TArgumentMeaning;
   const struct {
     std::string Name;
-    bool Whole;
+    TArgumentMeaning Meaning;
   } kCases[] = {
-      {Dir / "brief.txt", true},  {Dir / "ins-leere", true},  {Dir / "ordner", false},
-      {Dir / "zum-ordner", false}, {Dir / "fehlt.txt", false}, {"/?", false},
+      {Dir / "brief.txt", File},
+      {Dir / "\xFF.txt", File},
+      {Dir / "ins-leere", File},
+      {Dir / "ordner", File},
+      {Dir / "fehlt.txt", File},
+      {Dir / "zum-ordner/fehlt.txt", File},
+      {Dir / "brief.txt/h", Searched},
+      {Dir / "fehlt/fehlt.txt", Searched},
+      {"/", Searched},
+      {"//", Searched},
+      {"/?", Searched},
+      {"--help", HelpSwitch},
+      {"--version", VersionSwitch},
   };
   for (const auto& Case : kCases) {
     SCOPED_TRACE(Case.Name);
-    EXPECT_EQ(RealSystem().IsWholeFileArgument(text::Utf8ToUtf16Lossless(Case.Name)), Case.Whole);
+    EXPECT_EQ(RealSystem().WholeArgumentMeaning(text::Utf8ToUtf16Lossless(Case.Name)), Case.Meaning);
   }
+  // A NUL would cut the name short at the folder in front of it.
+  std::u16string WithNul = text::Utf8ToUtf16Lossless(Dir / "ordner");
+  WithNul += u'\0';
+  WithNul += u"/x";
+  EXPECT_EQ(RealSystem().WholeArgumentMeaning(WithNul), Searched);
 }
 
 TEST(PosixFiles, OpenFileReadsInBlocksThenEnds) {

@@ -97,8 +97,11 @@ class TWin32System : public TSystem {
     return (Found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
   }
 
-  // "/" never belongs to a path here: every argument is searched for switches.
-  bool IsWholeFileArgument(const std::u16string&) override { return false; }
+  // "/" introduces switches here and never belongs to a path; "--help" and
+  // "--version" are file names as any other: every argument is searched.
+  TArgumentMeaning WholeArgumentMeaning(const std::u16string&) override {
+    return TArgumentMeaning::Searched;
+  }
 
   std::unique_ptr<TFile> OpenFile(const std::u16string& Name, int& ErrorCode) override {
     const HANDLE Handle = OpenForReading(Name, FILE_ATTRIBUTE_NORMAL);

@@ -1,7 +1,9 @@
 """Command lines that end before a character is reported: help, unknown switch,
-missing input file. Redirected output, byte for byte, exit code 0."""
+missing input file; and what a whole argument means on each target (paths on
+POSIX, --help and --version). Redirected output, byte for byte, exit code 0."""
 
 import os
+import unittest
 
 import support
 from support import PROGRAM_NAME, banner, run, temp_dir
@@ -34,13 +36,15 @@ def missing(name):
     return f'Die Indatei "{name}" existiert nicht!\r\n'.encode("cp1252")
 
 
-class CommandLineTest(support.ProgramTest):
+class ArgumentsCase(support.ProgramTest):
     def check(self, args, expected_after_banner, cwd=None):
         r = run(*args, cwd=cwd)
         self.assertEqual(r.stdout, banner() + expected_after_banner, f"stdout of {args}")
         self.assertEqual(r.code, 0, f"exit code of {args}")
         self.assertEqual(r.stderr, b"", f"stderr of {args}")
 
+
+class CommandLineTest(ArgumentsCase):
     def test_help_switches(self):
         for args in (["/?"], ["/h"], ["/H"], ["/?", "/x"], ["fehlt.txt/h"], ["fehlt.txt", "/?"]):
             with self.subTest(args=args):
@@ -60,6 +64,85 @@ class CommandLineTest(support.ProgramTest):
             # Ā has no byte in Windows-1252; Windows writes its best fit, A.
             with self.subTest(name="\u0100x.txt"):
                 self.check(["\u0100x.txt", "5"], b'Die Indatei "Ax.txt" existiert nicht!\r\n', cwd=d)
+
+
+def reported(char, position):
+    return f'Das Zeichen "{char}" an Position {position} hat den ASCII-Wert {ord(char)}.\r\n'.encode("cp1252")
+
+
+@unittest.skipIf(support.IS_WINDOWS_BUILD, "on Windows \"/\" introduces switches and \"-\" no option")
+class PosixArgumentsTest(ArgumentsCase):
+    def test_usual_options(self):
+        cases = (
+            (["--help"], help_text()),
+            (["--version"], b""),
+            (["--help", "/x"], help_text()),
+            (["/x", "--help"], unknown("/X")),
+            (["--version", "/x"], b""),
+            (["/?", "--version"], help_text()),
+            (["fehlt.txt", "--version"], b""),
+            (["-h"], missing("-h")),
+            (["--HELP"], missing("--HELP")),
+        )
+        with temp_dir() as d:
+            for args, expected in cases:
+                with self.subTest(args=args):
+                    self.check(args, expected, cwd=d)
+
+    def test_file_named_like_an_option_is_read(self):
+        with temp_dir() as d:
+            for name in ("--help", "--version"):
+                with open(os.path.join(d, name), "wb") as f:
+                    f.write(b"xyz")
+                with self.subTest(name=name):
+                    self.check([name, "2"], reported("y", 2), cwd=d)
+
+    def test_paths(self):
+        with temp_dir() as d:
+            os.mkdir(os.path.join(d, "texte"))
+            with open(os.path.join(d, "texte", "brief.txt"), "wb") as f:
+                f.write(b"abc")
+            with open(os.path.join(d, "Datei.txt"), "wb") as f:
+                f.write(b"abc")
+            os.symlink(os.path.join("texte", "brief.txt"), os.path.join(d, "zum-brief"))
+            os.symlink("fehlt.txt", os.path.join(d, "ins-leere"))
+            absolute = os.path.join(d, "texte", "brief.txt")
+            cases = (
+                ("existing file", ["texte/brief.txt", "2"], reported("b", 2)),
+                ("existing file by its absolute path", [absolute, "3"], reported("c", 3)),
+                ("link to a file", ["zum-brief", "1"], reported("a", 1)),
+                ("missing file in an existing folder", ["texte/tippfehler.txt", "3"],
+                 missing("texte/tippfehler.txt")),
+                ("missing file in an existing folder, absolute", [d + "/fehlt.txt"], missing(d + "/fehlt.txt")),
+                ("missing folder", ["fehlt/neu.txt"], unknown("/Neu.txt")),
+                ("existing folder", ["texte"], missing("texte")),
+                ("existing folder, absolute", [d], missing(d)),
+                ("dangling link", ["ins-leere"], missing("ins-leere")),
+                ("root alone", ["/"], unknown("/")),
+                ("two slashes", ["//"], unknown("/")),
+                ("help switch", ["/?"], help_text()),
+                ("switch glued to a file", ["Datei.txt/h"], help_text()),
+                ("two switches", ["/a/b"], unknown("/A")),
+            )
+            for what, args, expected in cases:
+                with self.subTest(what, args=args):
+                    self.check(args, expected, cwd=d)
+
+
+@unittest.skipUnless(support.IS_WINDOWS_BUILD, "the Windows build's own classification")
+class WindowsArgumentsTest(ArgumentsCase):
+    def test_every_argument_is_searched_for_switches(self):
+        with temp_dir() as d:
+            os.mkdir(os.path.join(d, "texte"))
+            cases = (
+                (["--help"], missing("--help")),
+                (["--version"], missing("--version")),
+                (["texte/tippfehler.txt"], unknown("/Tippfehler.txt")),
+                (["texte"], missing("texte")),
+            )
+            for args, expected in cases:
+                with self.subTest(args=args):
+                    self.check(args, expected, cwd=d)
 
 
 if __name__ == "__main__":

@@ -25,7 +25,7 @@ EMULATOR = OPTIONS
 FILES = {
     "usr/bin/zeichenwert",
     "usr/share/man/man1/zeichenwert.1.gz",
-    "usr/share/doc/zeichenwert/README.md",
+    "usr/share/doc/zeichenwert/README",
     "usr/share/doc/zeichenwert/LICENSE",
     "usr/share/doc/zeichenwert/copyright",
     "usr/share/doc/zeichenwert/changelog.gz",
@@ -137,8 +137,8 @@ class DebTest(package_checks.PackageTest):
             status, shown, warnings = package_checks.man_shows(
                 os.path.join(root, "usr/share/man/man1/zeichenwert.1.gz"))
             self.assertEqual((status, warnings), (0, ""), "man --warnings -l status and warnings")
-            if "NAME zeichenwert - ermittelt den ASCII-Wert" not in " ".join(shown.split()):
-                self.fail(f"man shows no NAME line: {shown[:300]!r}")
+            if "BEZEICHNUNG zeichenwert - ermittelt den ASCII-Wert" not in " ".join(shown.split()):
+                self.fail(f"man shows no BEZEICHNUNG line: {shown[:300]!r}")
 
             changelog = self.gunzip_reproducible(
                 read(root, "usr/share/doc/zeichenwert/changelog.gz"), "the changelog").decode()
@@ -156,6 +156,23 @@ class DebTest(package_checks.PackageTest):
                          "the licence text in copyright")
         if "\nCopyright: 2026 zeichenwert-Projekt\n" not in copyright_text:
             self.fail(f"copyright names no copyright holder: {copyright_text!r}")
+
+    def test_readme_is_for_users(self):
+        """The README tells how to call the installed program and how to choose the
+        character set, with the program's own syntax; it names nothing of a build."""
+        with support.temp_dir() as root:
+            program = os.path.join(unpacked(root), "usr/bin/zeichenwert")
+            readme = read(root, "usr/share/doc/zeichenwert/README").decode("utf-8")
+            help_text = subprocess.run([program, "--help"], capture_output=True,
+                                       stdin=subprocess.DEVNULL, timeout=60).stdout.decode("utf-8")
+        syntax = next(line for line in help_text.split("\r\n") if line.startswith("Syntax: "))
+        for text in (f"Version {program_version()}", syntax.removeprefix("Syntax: "), "zeichenwert --help",
+                     "zeichenwert --version", "LC_ALL=C zeichenwert", "man zeichenwert"):
+            with self.subTest(text=text):
+                self.assertIn(text, readme)
+        for text in ("cmake", "scripts/", "examples/", "preset", "@"):
+            with self.subTest(absent=text):
+                self.assertNotIn(text, readme.replace("zeichenwert@example.org", ""))
 
     def test_lintian_finds_no_error_or_warning(self):
         lintian = package_checks.need_tool("lintian", "lintian")

@@ -51,8 +51,8 @@ class ManualPageTest(package_checks.PackageTest):
                              "the compressed page's content")
         status, shown, warnings = package_checks.man_shows(MANUAL_GZ)
         self.assertEqual((status, warnings), (0, ""), "man --warnings -l status and warnings")
-        for heading in ("NAME", "SYNOPSIS", "BESCHREIBUNG", "OPTIONEN", "EXIT-STATUS",
-                        "DIAGNOSE", "LINUX UND WINDOWS", "BEISPIELE", "SIEHE AUCH"):
+        for heading in ("BEZEICHNUNG", "\u00dcBERSICHT", "BESCHREIBUNG", "OPTIONEN", "EXIT-STATUS",
+                        "DIAGNOSE", "UMGEBUNG", "LINUX UND WINDOWS", "BEISPIELE", "SIEHE AUCH"):
             if f"\n{heading}\n" not in shown:
                 self.fail(f"man shows no section {heading}")
 
@@ -114,6 +114,52 @@ class ManualPageTest(package_checks.PackageTest):
                 lines = self.program_lines(*args, cwd=empty)
                 expect_quoted(page, lines[-2], f"the output of {args}")
 
+    def test_usual_options_agree(self):
+        page = rendered_words()
+        synopsis = page[page.index("\u00dcBERSICHT"):page.index("BESCHREIBUNG")]
+        options = page[page.index("OPTIONEN"):page.index("EXIT-STATUS")]
+        for option in ("--help", "--version"):
+            if f"zeichenwert {option}" not in synopsis:
+                self.fail(f"the synopsis lacks zeichenwert {option}: {synopsis!r}")
+            if f" {option} " not in options:
+                self.fail(f"the options lack {option}")
+        with support.temp_dir() as empty:
+            # --help is /?, --version the banner alone, which names the version.
+            self.assertEqual(self.program_lines("--help", cwd=empty), self.program_lines("/?", cwd=empty))
+            self.assertEqual(self.program_lines("--version", cwd=empty), [""])
+            # Any other argument with "-" names a file.
+            lines = self.program_lines("-h", cwd=empty)
+            expect_quoted(page, "-h", "the example of a file name with \"-\"")
+            self.assertEqual(lines[-2], 'Die Indatei "-h" existiert nicht!')
+
+    def test_largest_position_agrees(self):
+        page = rendered_words()
+        with support.temp_dir() as folder:
+            with open(os.path.join(folder, "kurz.txt"), "wb") as f:
+                f.write(b"ok")
+            lines = self.program_lines("kurz.txt", "2147483647", cwd=folder)
+            largest = re.search(r"Position (\S+) ", lines[-2]).group(1)
+            expect_quoted(page, f"Die gr\u00f6\u00dfte Position ist {largest}", "the largest position")
+            # One more counts as 1.
+            lines = self.program_lines("kurz.txt", "2147483648", cwd=folder)
+            self.assertEqual(lines[-2], 'Das Zeichen "o" an Position 1 hat den ASCII-Wert 111.')
+
+    def test_locale_example_agrees(self):
+        """The page's example for a Windows-1252 file in a UTF-8 locale."""
+        page = rendered_words()
+        example = "LC_ALL=C zeichenwert alt.txt 3"
+        expect_quoted(page, example, "the example of a Windows-1252 file")
+        with support.temp_dir() as folder:
+            with open(os.path.join(folder, "alt.txt"), "wb") as f:
+                f.write("Gr\u00fc\u00dfe".encode("cp1252"))
+            os.environ["LC_ALL"] = "C"
+            try:
+                result = support.run(*example.split()[2:], cwd=folder)
+            finally:
+                os.environ["LC_ALL"] = "C.UTF-8"
+        # 129 is U+0081 between the quotes, which keeps its byte in Windows-1252.
+        self.assertEqual(result.stdout,
+                         support.banner() + b'Das Zeichen "\x81" an Position 3 hat den ASCII-Wert 129.\r\n')
 
 if __name__ == "__main__":
     support.main()

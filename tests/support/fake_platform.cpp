@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "platform/argument_meaning.h"
 #include "runtime/output_channel.h"
 #include "text/cp1252.h"
 #include "text/text.h"
@@ -76,8 +77,13 @@ bool TFakeSystem::FileExists(const std::u16string& Name) {
   return Files.count(Name) != 0;
 }
 
-bool TFakeSystem::IsWholeFileArgument(const std::u16string& Argument) {
-  return PathsWithSlash && Files.count(Argument) != 0;
+platform::TArgumentMeaning TFakeSystem::WholeArgumentMeaning(const std::u16string& Argument) {
+  if (!PosixArguments) return platform::TArgumentMeaning::Searched;
+  const auto EntryExists = [this](const std::u16string& Name) {
+    return Files.count(Name) != 0 || Directories.count(Name) != 0 || DanglingLinks.count(Name) != 0;
+  };
+  const auto IsDirectory = [this](const std::u16string& Name) { return Directories.count(Name) != 0; };
+  return platform::ArgumentMeaningWithSlashPaths(Argument, {EntryExists, IsDirectory});
 }
 
 namespace {

@@ -61,9 +61,12 @@ class TFakeSystem : public platform::TSystem {
   std::vector<std::u16string> Arguments;
   std::uint32_t ErrorMode = 0x8003;
   std::map<std::u16string, std::string> Files;       ///< name to content
-  std::set<std::u16string> Directories;
+  std::set<std::u16string> Directories;              ///< names that lead to a directory
+  std::set<std::u16string> DanglingLinks;            ///< links whose target is missing
   std::map<std::u16string, int> OpenErrors;          ///< name to error code of OpenFile
-  bool PathsWithSlash = false;                       ///< "/" separates directories, as on POSIX
+  /// Whole arguments mean what they mean on POSIX: "/" separates directories, and
+  /// "--help" and "--version" are switches. Otherwise every argument is searched.
+  bool PosixArguments = false;
   int ReadError = 0;                                 ///< error code of reads after ReadErrorAfter bytes
   std::size_t ReadErrorAfter = 0;
 
@@ -78,7 +81,7 @@ class TFakeSystem : public platform::TSystem {
   std::uint32_t SetErrorMode(std::uint32_t Mode) override;
   char16_t UpperCase(char16_t Unit) override;
   bool FileExists(const std::u16string& Name) override;
-  bool IsWholeFileArgument(const std::u16string& Argument) override;
+  platform::TArgumentMeaning WholeArgumentMeaning(const std::u16string& Argument) override;
   std::unique_ptr<platform::TFile> OpenFile(const std::u16string& Name, int& ErrorCode) override;
 };
 

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/system.h"
+
+namespace platform {
+
+/// The file system as the argument rules see it: whether a name is an entry of its
+/// own (links not followed: a link counts even when its target is missing), and
+/// whether a name leads to a directory (links followed).
+struct TPathLookup {
+  std::function<bool(const std::u16string&)> EntryExists;
+  std::function<bool(const std::u16string&)> IsDirectory;
+};
+
+/// What a whole argument means where "/" separates directories. In this order:
+/// 1. an argument that names an existing entry (a directory and a link to nothing
+///    included) is a file argument, unless it is made of "/" characters only;
+/// 2. exactly "--help" is the help switch, exactly "--version" the version switch;
+/// 3. an argument with a "/" after its first character is a file argument when the
+///    part before its last "/", not made of "/" characters only, is a directory;
+/// 4. anything else is searched for switch characters.
+/// Target-independent: the POSIX services and the fake use the same rules.
+TArgumentMeaning ArgumentMeaningWithSlashPaths(const std::u16string& Argument, const TPathLookup& Paths);
+
+}  // namespace platform
