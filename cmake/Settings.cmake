@@ -12,3 +12,20 @@ if(WIN32)
   # The exe runs alone, without the MinGW runtime DLLs beside it.
   target_link_options(zeichenwert_settings INTERFACE -static)
 endif()
+
+# Sanitizers for every target, as -fsanitize= takes them: the asan and fuzz presets
+# set address;undefined. The first finding ends the program, and frame pointers
+# keep the reported stacks whole.
+if(ZEICHENWERT_FUZZ)
+  set(sanitize_default "address;undefined")
+else()
+  set(sanitize_default "")
+endif()
+set(ZEICHENWERT_SANITIZE "${sanitize_default}" CACHE STRING
+  "Sanitizers for every target, e.g. address;undefined (empty: none)")
+if(ZEICHENWERT_SANITIZE)
+  list(JOIN ZEICHENWERT_SANITIZE "," sanitizers)
+  target_compile_options(zeichenwert_settings INTERFACE
+    -fsanitize=${sanitizers} -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_link_options(zeichenwert_settings INTERFACE -fsanitize=${sanitizers})
+endif()

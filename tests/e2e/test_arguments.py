@@ -3,8 +3,8 @@ missing input file. Redirected output, byte for byte, exit code 0."""
 
 import os
 
-import harness
-from harness import PROGRAM_NAME, banner, expect_equal, run, temp_dir
+import support
+from support import PROGRAM_NAME, banner, run, temp_dir
 
 
 def help_text():
@@ -34,29 +34,30 @@ def missing(name):
     return f'Die Indatei "{name}" existiert nicht!\r\n'.encode("cp1252")
 
 
-def check(args, expected_after_banner, cwd=None):
-    r = run(*args, cwd=cwd)
-    expect_equal(r.stdout, banner() + expected_after_banner, f"stdout of {args}")
-    expect_equal(r.code, 0, f"exit code of {args}")
-    expect_equal(r.stderr, b"", f"stderr of {args}")
+class CommandLineTest(support.ProgramTest):
+    def check(self, args, expected_after_banner, cwd=None):
+        r = run(*args, cwd=cwd)
+        self.assertEqual(r.stdout, banner() + expected_after_banner, f"stdout of {args}")
+        self.assertEqual(r.code, 0, f"exit code of {args}")
+        self.assertEqual(r.stderr, b"", f"stderr of {args}")
 
+    def test_help_switches(self):
+        for args in (["/?"], ["/h"], ["/H"], ["/?", "/x"], ["fehlt.txt/h"], ["fehlt.txt", "/?"]):
+            with self.subTest(args=args):
+                self.check(args, help_text())
 
-def test_help_switches():
-    for args in (["/?"], ["/h"], ["/H"], ["/?", "/x"], ["fehlt.txt/h"], ["fehlt.txt", "/?"]):
-        check(args, help_text())
+    def test_unknown_switches(self):
+        for args, shown in ((["/x"], "/X"), (["/help"], "/Help"), (["/x", "/?"], "/X"), (["-5", "/ä"], "/Ä")):
+            with self.subTest(args=args):
+                self.check(args, unknown(shown))
 
-
-def test_unknown_switches():
-    for args, shown in ((["/x"], "/X"), (["/help"], "/Help"), (["/x", "/?"], "/X"), (["-5", "/ä"], "/Ä")):
-        check(args, unknown(shown))
-
-
-def test_missing_input_files():
-    with temp_dir() as d:
-        os.mkdir(os.path.join(d, "Ordner"))
-        for name in ("fehlt.txt", "Ordner", "Grüße.txt"):
-            check([name, "5"], missing(name), cwd=d)
+    def test_missing_input_files(self):
+        with temp_dir() as d:
+            os.mkdir(os.path.join(d, "Ordner"))
+            for name in ("fehlt.txt", "Ordner", "Grüße.txt"):
+                with self.subTest(name=name):
+                    self.check([name, "5"], missing(name), cwd=d)
 
 
 if __name__ == "__main__":
-    harness.main(globals())
+    support.main()

@@ -1,9 +1,10 @@
 """The character at a position of a text file, on redirected output, byte for byte."""
 
 import os
+import unittest
 
-import harness
-from harness import ansi, banner, expect_equal, run, temp_dir
+import support
+from support import ansi, banner, run, temp_dir
 
 
 def report(char_code, position):
@@ -22,106 +23,111 @@ def load_failure(name):
     return f'Die Indatei "{name}" konnte nicht geladen werden!\r\n'.encode("cp1252")
 
 
-def lookup(content, *positions, name="Datei.txt"):
-    """Runs the program once per position on a file holding content; yields the output after the banner."""
-    with temp_dir() as d:
-        with open(os.path.join(d, name), "wb") as f:
-            f.write(content)
-        for position in positions:
-            args = [name] if position is None else [name, str(position)]
-            r = run(*args, cwd=d)
-            expect_equal(r.code, 0, f"exit code at {position}")
-            expect_equal(r.stderr, b"", f"stderr at {position}")
-            if not r.stdout.startswith(banner()):
-                raise AssertionError(f"no banner: {r.stdout!r}")
-            yield position, r.stdout[len(banner()):]
+class FileLookupTest(support.ProgramTest):
+    def lookup(self, content, *positions, name="Datei.txt"):
+        """Runs the program once per position on a file holding content; returns each
+        position with the output after the banner (None for no position argument)."""
+        outputs = []
+        with temp_dir() as d:
+            with open(os.path.join(d, name), "wb") as f:
+                f.write(content)
+            for position in positions:
+                args = [name] if position is None else [name, str(position)]
+                r = run(*args, cwd=d)
+                self.assertEqual(r.code, 0, f"exit code at {position}")
+                self.assertEqual(r.stderr, b"", f"stderr at {position}")
+                if not r.stdout.startswith(banner()):
+                    self.fail(f"no banner: {r.stdout!r}")
+                outputs.append((position, r.stdout[len(banner()):]))
+        return outputs
 
-
-def check_codes(content, codes):
-    """codes[i] is the reported code at position i + 1; one past the end is not found."""
-    positions = list(range(1, len(codes) + 2))
-    for position, out in lookup(content, *positions):
-        if position <= len(codes):
-            code = codes[position - 1]
-            expected = report(code, position)
-            expect_equal(out, expected, f"position {position}")
-        else:
-            expect_equal(out, not_found(position), f"position {position}")
-
-
-def test_line_breaks_become_cr_lf():
-    check_codes(b"AB\r\nC", [65, 66, 13, 10, 67, 13, 10])
-    check_codes(b"AB\r\nC\r\n", [65, 66, 13, 10, 67, 13, 10])
-    check_codes(b"A\nB", [65, 13, 10, 66, 13, 10])
-    check_codes(b"A\rB", [65, 13, 10, 66, 13, 10])
-    check_codes(b"A\n\rB", [65, 13, 10, 13, 10, 66, 13, 10])
-
-
-def test_zero_byte_ends_the_text():
-    check_codes(b"AB\x00CD", [65, 66, 13, 10])
-    check_codes(b"A\x00B\x00", [65, 13, 10])
-
-
-def test_empty_texts_have_no_first_character():
-    for content in (b"", b"\xef\xbb\xbf", b"\xff\xfe"):
-        for _, out in lookup(content, None):
-            expect_equal(out, not_found(1), f"content {content!r}")
-
-
-def test_byte_order_marks_choose_the_encoding():
-    # UTF-8 with mark: Ä is reported with its DOS code 142.
-    for _, out in lookup(b"\xef\xbb\xbf\xc3\x84", 1):
-        expect_equal(out, report(142, 1))
-    # Without a mark the same bytes are two ANSI characters: Ã and the low byte of „.
-    for position, out in lookup(b"\xc3\x84", 1, 2):
-        expect_equal(out, report(195, 1) if position == 1 else report(30, 2))
-    # UTF-16 in both byte orders; a character above U+FFFF takes two positions.
-    smiley = "\U0001F600".encode("utf-16-le")
-    for position, out in lookup(b"\xff\xfe" + smiley, 1, 2):
-        expect_equal(out, report(61, 1) if position == 1 else report(0, 2))
-    for position, out in lookup(b"\xfe\xff\x00A\x01\x00", 1, 2):
-        expect_equal(out, report(65, 1) if position == 1 else report(0, 2))
-
-
-def test_broken_encodings_fail_the_load():
-    for content in (b"\xef\xbb\xbf\xff", b"\xff\xfeA", b"\xef\xbb\xbfok" + b"x" * 300000 + b"\xc3"):
-        for _, out in lookup(content, 1):
-            expect_equal(out, load_failure("Datei.txt"), f"content {content[:8]!r}")
-
-
-def test_positions_are_grouped_by_thousands():
-    for _, out in lookup(b"kurz", 1234):
-        expect_equal(out, not_found(1234))
-    content = b"x" * 1233 + b"\xe4"
-    for _, out in lookup(content, 1234):
-        expect_equal(out, report(132, 1234))
-
-
-def test_paths_name_files_on_posix():
-    if harness.IS_WINDOWS_BUILD:
-        return  # "/" starts a switch there; paths use "\\"
-    with temp_dir() as d:
-        os.mkdir(os.path.join(d, "texte"))
-        with open(os.path.join(d, "texte", "brief.txt"), "wb") as f:
-            f.write(b"Hallo")
-        os.symlink("texte/brief.txt", os.path.join(d, "verweis"))
-        os.symlink("fehlt.txt", os.path.join(d, "ins-leere"))
-        absolute = os.path.join(d, "texte", "brief.txt")
-        for args, expected in (
-            ([absolute, "5"], report(ord("o"), 5)),
-            (["texte/brief.txt", "2"], report(ord("a"), 2)),
-            (["verweis"], report(ord("H"), 1)),
-            (["ins-leere"], b'Die Indatei "ins-leere" existiert nicht!\r\n'),
-            (["texte/brief.txt/h"], None),
-        ):
-            r = run(*args, cwd=d)
-            expect_equal(r.code, 0, f"exit code of {args}")
-            if expected is None:
-                if b"Syntax:" not in r.stdout:
-                    raise AssertionError(f"no help text for {args}: {r.stdout!r}")
+    def check_codes(self, content, codes):
+        """codes[i] is the reported code at position i + 1; one past the end is not found."""
+        positions = list(range(1, len(codes) + 2))
+        for position, out in self.lookup(content, *positions):
+            if position <= len(codes):
+                code = codes[position - 1]
+                expected = report(code, position)
+                self.assertEqual(out, expected, f"position {position}")
             else:
-                expect_equal(r.stdout, banner() + expected, f"stdout of {args}")
+                self.assertEqual(out, not_found(position), f"position {position}")
+
+    def test_line_breaks_become_cr_lf(self):
+        for content, codes in (
+            (b"AB\r\nC", [65, 66, 13, 10, 67, 13, 10]),
+            (b"AB\r\nC\r\n", [65, 66, 13, 10, 67, 13, 10]),
+            (b"A\nB", [65, 13, 10, 66, 13, 10]),
+            (b"A\rB", [65, 13, 10, 66, 13, 10]),
+            (b"A\n\rB", [65, 13, 10, 13, 10, 66, 13, 10]),
+        ):
+            with self.subTest(content=content):
+                self.check_codes(content, codes)
+
+    def test_zero_byte_ends_the_text(self):
+        for content, codes in ((b"AB\x00CD", [65, 66, 13, 10]), (b"A\x00B\x00", [65, 13, 10])):
+            with self.subTest(content=content):
+                self.check_codes(content, codes)
+
+    def test_empty_texts_have_no_first_character(self):
+        for content in (b"", b"\xef\xbb\xbf", b"\xff\xfe"):
+            with self.subTest(content=content):
+                for _, out in self.lookup(content, None):
+                    self.assertEqual(out, not_found(1), f"content {content!r}")
+
+    def test_byte_order_marks_choose_the_encoding(self):
+        with self.subTest("UTF-8 with mark: Ä is reported with its DOS code 142"):
+            for _, out in self.lookup(b"\xef\xbb\xbf\xc3\x84", 1):
+                self.assertEqual(out, report(142, 1))
+        with self.subTest("without a mark the same bytes are two ANSI characters: Ã and the low byte of „"):
+            for position, out in self.lookup(b"\xc3\x84", 1, 2):
+                self.assertEqual(out, report(195, 1) if position == 1 else report(30, 2))
+        # UTF-16 in both byte orders; a character above U+FFFF takes two positions.
+        smiley = "\U0001F600".encode("utf-16-le")
+        with self.subTest("UTF-16 LE"):
+            for position, out in self.lookup(b"\xff\xfe" + smiley, 1, 2):
+                self.assertEqual(out, report(61, 1) if position == 1 else report(0, 2))
+        with self.subTest("UTF-16 BE"):
+            for position, out in self.lookup(b"\xfe\xff\x00A\x01\x00", 1, 2):
+                self.assertEqual(out, report(65, 1) if position == 1 else report(0, 2))
+
+    def test_broken_encodings_fail_the_load(self):
+        for content in (b"\xef\xbb\xbf\xff", b"\xff\xfeA", b"\xef\xbb\xbfok" + b"x" * 300000 + b"\xc3"):
+            with self.subTest(content=content[:8]):
+                for _, out in self.lookup(content, 1):
+                    self.assertEqual(out, load_failure("Datei.txt"), f"content {content[:8]!r}")
+
+    def test_positions_are_grouped_by_thousands(self):
+        for _, out in self.lookup(b"kurz", 1234):
+            self.assertEqual(out, not_found(1234))
+        content = b"x" * 1233 + b"\xe4"
+        for _, out in self.lookup(content, 1234):
+            self.assertEqual(out, report(132, 1234))
+
+    @unittest.skipIf(support.IS_WINDOWS_BUILD, '"/" starts a switch on Windows; paths there use "\\"')
+    def test_paths_name_files_on_posix(self):
+        with temp_dir() as d:
+            os.mkdir(os.path.join(d, "texte"))
+            with open(os.path.join(d, "texte", "brief.txt"), "wb") as f:
+                f.write(b"Hallo")
+            os.symlink("texte/brief.txt", os.path.join(d, "verweis"))
+            os.symlink("fehlt.txt", os.path.join(d, "ins-leere"))
+            absolute = os.path.join(d, "texte", "brief.txt")
+            for args, expected in (
+                ([absolute, "5"], report(ord("o"), 5)),
+                (["texte/brief.txt", "2"], report(ord("a"), 2)),
+                (["verweis"], report(ord("H"), 1)),
+                (["ins-leere"], b'Die Indatei "ins-leere" existiert nicht!\r\n'),
+                (["texte/brief.txt/h"], None),
+            ):
+                with self.subTest(args=args):
+                    r = run(*args, cwd=d)
+                    self.assertEqual(r.code, 0, f"exit code of {args}")
+                    if expected is None:
+                        if b"Syntax:" not in r.stdout:
+                            self.fail(f"no help text for {args}: {r.stdout!r}")
+                    else:
+                        self.assertEqual(r.stdout, banner() + expected, f"stdout of {args}")
 
 
 if __name__ == "__main__":
-    harness.main(globals())
+    support.main()

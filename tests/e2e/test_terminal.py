@@ -12,12 +12,12 @@ import subprocess
 import sys
 import termios
 import time
+import unittest
 
-import harness
-from harness import expect_equal
+import support
 
 TIMEOUT = 20
-PROMPT = harness.banner() + b"Zeichen: "
+PROMPT = support.banner() + b"Zeichen: "
 
 # Positions in the list that termios.tcgetattr gives.
 IFLAG, OFLAG, CFLAG, LFLAG, ISPEED, OSPEED, CC = range(7)
@@ -40,7 +40,7 @@ class Terminal:
             os.write(self.master, type_ahead)
         self.output = b""
         self.process = subprocess.Popen(
-            command or harness.EMULATOR + [harness.PROGRAM],
+            command or support.EMULATOR + [support.PROGRAM],
             stdin=self.slave,
             stdout=self.slave if stdout is None else stdout,
             stderr=subprocess.PIPE,
@@ -130,125 +130,6 @@ def expected_run(echo, shown, value):
     )
 
 
-def test_keys():
-    # keys typed, echoed character, character of the reported code, reported code
-    cases = [
-        (b"a", "a", "a", 97),
-        (b"\r", "\u266a", "\u266a", 13),  # Enter: 13, shown as its glyph in echo and report
-        ("ä".encode(), "ä", "ä", 132),  # 0xE4 echoed as itself, reported as DOS 132 ("ä" in 850)
-        ("Ö".encode(), "Ö", "Ö", 153),  # DOS 153 is a control code, shown as "Ö" in 850
-        ("€".encode(), "¬", "¬", 172),  # U+20AC: its low byte 0xAC
-        ("😀".encode(), "=", "=", 61),  # above U+FFFF: the high surrogate U+D83D, low byte 0x3D
-        (b"\x1b[A" + b"x", "x", "x", 120),  # an arrow key is dropped whole
-        (b"\x1b[1;5C" + b"k", "k", "k", 107),  # Ctrl+Right, with parameters
-        (b"\x1bOP" + b"q", "q", "q", 113),  # F1 as SS3
-        (b"\x1b[[A" + b"z", "z", "z", 122),  # F1 on the Linux console
-        (b"\x1b[15~" + b"5", "5", "5", 53),  # F5
-        (b"\x00" + b"b", "b", "b", 98),  # Ctrl+Space yields no character
-        (b"\x1b", "\u2190", "\u2190", 27),  # Escape alone, after a short wait
-        (b"\x1bm", "m", "m", 109),  # Alt+m
-        (b"\x7f", "\u25d8", "\u25d8", 8),  # Backspace (the terminal's erase key)
-        (b"\t", "\u25cb", "\u25cb", 9),
-        (b"\x1a", "\u2192", "\u2192", 26),  # Ctrl+Z is a key, not a suspension
-        (b"\x1c", "\u221f", "\u221f", 28),  # Ctrl+\ is a key, not a quit
-        (b"\x13", "\u203c", "\u203c", 19),  # Ctrl+S is a key, not flow control
-        (b"\n", "\u25d9", "\u25d9", 10),  # Ctrl+J
-    ]
-    for keys, echo, shown, value in cases:
-        terminal, code = run_keys(keys)
-        what = f"keys {keys!r}"
-        expect_equal(terminal.output, expected_run(echo, shown, value), f"{what}: terminal output")
-        expect_equal(code, 0, f"{what}: exit code")
-        expect_equal(terminal.stderr, b"", f"{what}: stderr")
-        expect_equal(terminal.after, terminal.before, f"{what}: terminal settings after the run")
-
-
-def test_type_ahead_is_taken_first_and_the_rest_stays():
-    # Echo off before the start, so that the terminal itself echoes none of the keys
-    # typed ahead; the program must not take more than the first key.
-    def no_echo(settings):
-        settings[LFLAG] &= ~termios.ECHO
-
-    terminal = Terminal(no_echo, type_ahead="äbc".encode())
-    try:
-        code = terminal.finish()
-        expect_equal(terminal.output, expected_run("ä", "ä", 132), "terminal output")
-        expect_equal(code, 0, "exit code")
-        # The keys after the first stay in the terminal's buffer for whoever reads next.
-        os.set_blocking(terminal.slave, False)
-        try:
-            rest = os.read(terminal.slave, 100)
-        except BlockingIOError:
-            rest = b""
-        expect_equal(rest, b"bc", "keys left in the terminal")
-        expect_equal(terminal.after, terminal.before, "terminal settings after the run")
-    finally:
-        terminal.close()
-
-
-def test_ctrl_c_at_the_prompt_ends_by_sigint_and_restores_the_terminal():
-    terminal = Terminal()
-    try:
-        terminal.wait_for_key_read()
-        terminal.type(b"\x03")
-        code = terminal.finish()
-        expect_equal(code, -signal.SIGINT, "exit status")
-        expect_equal(terminal.output, PROMPT, "terminal output")
-        expect_equal(terminal.stderr, b"", "stderr")
-        expect_equal(terminal.after, terminal.before, "terminal settings after the run")
-    finally:
-        terminal.close()
-
-
-def test_signals_at_the_prompt_end_the_process_and_restore_the_terminal():
-    for sent in (signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGINT):
-        terminal = Terminal()
-        try:
-            terminal.wait_for_key_read()
-            terminal.process.send_signal(sent)
-            code = terminal.finish()
-            name = sent.name
-            expect_equal(code, -sent, f"{name}: exit status")
-            expect_equal(terminal.output, PROMPT, f"{name}: terminal output")
-            expect_equal(terminal.after, terminal.before, f"{name}: terminal settings after the run")
-        finally:
-            terminal.close()
-
-
-def test_start_up_switches_processed_input_on():
-    def signal_keys_off(settings):
-        settings[LFLAG] &= ~termios.ISIG
-
-    terminal = Terminal(signal_keys_off)
-    try:
-        terminal.wait_for_key_read()
-        expect_equal(bool(terminal.settings()[LFLAG] & termios.ISIG), True, "signal keys while reading")
-        terminal.type(b"\x03")
-        code = terminal.finish()
-        expect_equal(code, -signal.SIGINT, "exit status")
-        # The start-up's setting stays after the end; everything else is as it was.
-        expected = list(terminal.before)
-        expected[LFLAG] |= termios.ISIG
-        expect_equal(terminal.after, expected, "terminal settings after the run")
-    finally:
-        terminal.close()
-
-
-def test_beep_sounds_on_the_controlling_terminal():
-    # Standard output is a full device, so the first line fails and the driver's report
-    # beeps before it fails too. The beep reaches the terminal although standard
-    # output is elsewhere.
-    with open("/dev/full", "wb") as full:
-        terminal = Terminal(stdout=full)
-    try:
-        code = terminal.finish()
-        expect_equal(terminal.output, b"\a", "terminal output")
-        expect_equal(code, 1, "exit code")
-        expect_equal(b"E/A-Fehler 28." in terminal.stderr, True, f"stderr {terminal.stderr!r}")
-    finally:
-        terminal.close()
-
-
 # Runs the program as a background job of the terminal's session, the way a shell with
 # job control does, and tells when it stops.
 BACKGROUND_JOB = """
@@ -257,7 +138,7 @@ program = sys.argv[1:]
 pid = os.fork()
 if pid == 0:
     os.setpgid(0, 0)
-    os.execv(program[0], program)
+    os.execvp(program[0], program)
 os.setpgid(pid, pid)
 _, status = os.waitpid(pid, os.WUNTRACED)
 print("stopped" if os.WIFSTOPPED(status) else "ended", flush=True)
@@ -266,42 +147,154 @@ os.waitpid(pid, 0)
 """
 
 
-def test_background_job_leaves_the_signal_keys_alone_until_it_reads():
-    # Changing the terminal from the background would stop the job at start-up; the
-    # job goes on to its prompt and stops only when it needs the keyboard.
-    def signal_keys_off(settings):
-        settings[LFLAG] &= ~termios.ISIG
+@unittest.skipIf(support.IS_WINDOWS_BUILD, "the Windows build has no POSIX terminal to run on")
+class TerminalTest(support.ProgramTest):
+    def test_keys(self):
+        # keys typed, echoed character, character of the reported code, reported code
+        cases = [
+            (b"a", "a", "a", 97),
+            (b"\r", "\u266a", "\u266a", 13),  # Enter: 13, shown as its glyph in echo and report
+            ("ä".encode(), "ä", "ä", 132),  # 0xE4 echoed as itself, reported as DOS 132 ("ä" in 850)
+            ("Ö".encode(), "Ö", "Ö", 153),  # DOS 153 is a control code, shown as "Ö" in 850
+            ("€".encode(), "¬", "¬", 172),  # U+20AC: its low byte 0xAC
+            ("😀".encode(), "=", "=", 61),  # above U+FFFF: the high surrogate U+D83D, low byte 0x3D
+            (b"\x1b[A" + b"x", "x", "x", 120),  # an arrow key is dropped whole
+            (b"\x1b[1;5C" + b"k", "k", "k", 107),  # Ctrl+Right, with parameters
+            (b"\x1bOP" + b"q", "q", "q", 113),  # F1 as SS3
+            (b"\x1b[[A" + b"z", "z", "z", 122),  # F1 on the Linux console
+            (b"\x1b[15~" + b"5", "5", "5", 53),  # F5
+            (b"\x00" + b"b", "b", "b", 98),  # Ctrl+Space yields no character
+            (b"\x1b", "\u2190", "\u2190", 27),  # Escape alone, after a short wait
+            (b"\x1bm", "m", "m", 109),  # Alt+m
+            (b"\x7f", "\u25d8", "\u25d8", 8),  # Backspace (the terminal's erase key)
+            (b"\t", "\u25cb", "\u25cb", 9),
+            (b"\x1a", "\u2192", "\u2192", 26),  # Ctrl+Z is a key, not a suspension
+            (b"\x1c", "\u221f", "\u221f", 28),  # Ctrl+\ is a key, not a quit
+            (b"\x13", "\u203c", "\u203c", 19),  # Ctrl+S is a key, not flow control
+            (b"\n", "\u25d9", "\u25d9", 10),  # Ctrl+J
+        ]
+        for keys, echo, shown, value in cases:
+            with self.subTest(keys=keys):
+                terminal, code = run_keys(keys)
+                what = f"keys {keys!r}"
+                self.assertEqual(terminal.output, expected_run(echo, shown, value), f"{what}: terminal output")
+                self.assertEqual(code, 0, f"{what}: exit code")
+                self.assertEqual(terminal.stderr, b"", f"{what}: stderr")
+                self.assertEqual(terminal.after, terminal.before, f"{what}: terminal settings after the run")
 
-    command = [sys.executable, "-c", BACKGROUND_JOB] + harness.EMULATOR + [harness.PROGRAM]
-    terminal = Terminal(signal_keys_off, command=command)
-    try:
-        terminal.read_until(PROMPT + b"stopped\n")
-        terminal.finish()
-        expect_equal(terminal.after, terminal.before, "terminal settings after the run")
-    finally:
-        terminal.close()
+    def test_type_ahead_is_taken_first_and_the_rest_stays(self):
+        # Echo off before the start, so that the terminal itself echoes none of the keys
+        # typed ahead; the program must not take more than the first key.
+        def no_echo(settings):
+            settings[LFLAG] &= ~termios.ECHO
 
+        terminal = Terminal(no_echo, type_ahead="äbc".encode())
+        try:
+            code = terminal.finish()
+            self.assertEqual(terminal.output, expected_run("ä", "ä", 132), "terminal output")
+            self.assertEqual(code, 0, "exit code")
+            # The keys after the first stay in the terminal's buffer for whoever reads next.
+            os.set_blocking(terminal.slave, False)
+            try:
+                rest = os.read(terminal.slave, 100)
+            except BlockingIOError:
+                rest = b""
+            self.assertEqual(rest, b"bc", "keys left in the terminal")
+            self.assertEqual(terminal.after, terminal.before, "terminal settings after the run")
+        finally:
+            terminal.close()
 
-def test_hang_up_with_sighup_ignored_ends_the_run():
-    # The terminal goes away while the program waits for a key, and SIGHUP does not
-    # end it: the read finds the end of the terminal's input and the run ends with
-    # the runtime's report, neither waiting on nor spinning.
-    terminal = Terminal(ignore_hangup=True)
-    try:
-        terminal.wait_for_key_read()
-        os.close(terminal.master)
-        terminal.master = os.open(os.devnull, os.O_RDONLY)
-        code = terminal.process.wait(timeout=TIMEOUT)
-        stderr = terminal.process.stderr.read()
-        expect_equal(code, 1, "exit code")
-        expect_equal(stderr.startswith(b"Exception EInOutError in Modul "), True, f"stderr {stderr!r}")
-    finally:
-        terminal.close()
+    def test_ctrl_c_at_the_prompt_ends_by_sigint_and_restores_the_terminal(self):
+        terminal = Terminal()
+        try:
+            terminal.wait_for_key_read()
+            terminal.type(b"\x03")
+            code = terminal.finish()
+            self.assertEqual(code, -signal.SIGINT, "exit status")
+            self.assertEqual(terminal.output, PROMPT, "terminal output")
+            self.assertEqual(terminal.stderr, b"", "stderr")
+            self.assertEqual(terminal.after, terminal.before, "terminal settings after the run")
+        finally:
+            terminal.close()
+
+    def test_signals_at_the_prompt_end_the_process_and_restore_the_terminal(self):
+        for sent in (signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGINT):
+            name = sent.name
+            with self.subTest(signal=name):
+                terminal = Terminal()
+                try:
+                    terminal.wait_for_key_read()
+                    terminal.process.send_signal(sent)
+                    code = terminal.finish()
+                    self.assertEqual(code, -sent, f"{name}: exit status")
+                    self.assertEqual(terminal.output, PROMPT, f"{name}: terminal output")
+                    self.assertEqual(terminal.after, terminal.before, f"{name}: terminal settings after the run")
+                finally:
+                    terminal.close()
+
+    def test_start_up_switches_processed_input_on(self):
+        def signal_keys_off(settings):
+            settings[LFLAG] &= ~termios.ISIG
+
+        terminal = Terminal(signal_keys_off)
+        try:
+            terminal.wait_for_key_read()
+            self.assertEqual(bool(terminal.settings()[LFLAG] & termios.ISIG), True, "signal keys while reading")
+            terminal.type(b"\x03")
+            code = terminal.finish()
+            self.assertEqual(code, -signal.SIGINT, "exit status")
+            # The start-up's setting stays after the end; everything else is as it was.
+            expected = list(terminal.before)
+            expected[LFLAG] |= termios.ISIG
+            self.assertEqual(terminal.after, expected, "terminal settings after the run")
+        finally:
+            terminal.close()
+
+    def test_beep_sounds_on_the_controlling_terminal(self):
+        # Standard output is a full device, so the first line fails and the driver's report
+        # beeps before it fails too. The beep reaches the terminal although standard
+        # output is elsewhere.
+        with open("/dev/full", "wb") as full:
+            terminal = Terminal(stdout=full)
+        try:
+            code = terminal.finish()
+            self.assertEqual(terminal.output, b"\a", "terminal output")
+            self.assertEqual(code, 1, "exit code")
+            self.assertEqual(b"E/A-Fehler 28." in terminal.stderr, True, f"stderr {terminal.stderr!r}")
+        finally:
+            terminal.close()
+
+    def test_background_job_leaves_the_signal_keys_alone_until_it_reads(self):
+        # Changing the terminal from the background would stop the job at start-up; the
+        # job goes on to its prompt and stops only when it needs the keyboard.
+        def signal_keys_off(settings):
+            settings[LFLAG] &= ~termios.ISIG
+
+        command = [sys.executable, "-c", BACKGROUND_JOB] + support.EMULATOR + [support.PROGRAM]
+        terminal = Terminal(signal_keys_off, command=command)
+        try:
+            terminal.read_until(PROMPT + b"stopped\n")
+            terminal.finish()
+            self.assertEqual(terminal.after, terminal.before, "terminal settings after the run")
+        finally:
+            terminal.close()
+
+    def test_hang_up_with_sighup_ignored_ends_the_run(self):
+        # The terminal goes away while the program waits for a key, and SIGHUP does not
+        # end it: the read finds the end of the terminal's input and the run ends with
+        # the runtime's report, neither waiting on nor spinning.
+        terminal = Terminal(ignore_hangup=True)
+        try:
+            terminal.wait_for_key_read()
+            os.close(terminal.master)
+            terminal.master = os.open(os.devnull, os.O_RDONLY)
+            code = terminal.process.wait(timeout=TIMEOUT)
+            stderr = terminal.process.stderr.read()
+            self.assertEqual(code, 1, "exit code")
+            self.assertEqual(stderr.startswith(b"Exception EInOutError in Modul "), True, f"stderr {stderr!r}")
+        finally:
+            terminal.close()
 
 
 if __name__ == "__main__":
-    if harness.IS_WINDOWS_BUILD:
-        print("The terminal cases run on POSIX only; this is the Windows build.")
-        print("0 passed, 0 failed")
-        sys.exit(0)
-    harness.main(globals())
+    support.main()

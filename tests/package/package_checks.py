@@ -10,8 +10,7 @@ import sys
 SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(SOURCE_DIR, "tests", "e2e"))
 
-import harness  # noqa: E402  (found through the path set above)
-from harness import expect_equal  # noqa: E402,F401
+import support  # noqa: E402  (found through the path set above)
 
 
 def need_tool(name, package):
@@ -22,15 +21,16 @@ def need_tool(name, package):
     return path
 
 
-def gunzip_reproducible(data, what):
-    """The content of a gzip file compressed as "gzip -9n" does: no file name and
-    no time stamp in the header, so that equal sources give equal packages."""
-    expect_equal(data[:3], b"\x1f\x8b\x08", f"gzip magic and method of {what}")
-    flags = data[3]
-    expect_equal(flags & 0x08, 0, f"file-name flag in the gzip header of {what}")
-    expect_equal(data[4:8], b"\0\0\0\0", f"time stamp in the gzip header of {what}")
-    expect_equal(data[8], 2, f"compression-level byte (2: best) in the gzip header of {what}")
-    return gzip.decompress(data)
+class PackageTest(support.ProgramTest):
+    def gunzip_reproducible(self, data, what):
+        """The content of a gzip file compressed as "gzip -9n" does: no file name and
+        no time stamp in the header, so that equal sources give equal packages."""
+        self.assertEqual(data[:3], b"\x1f\x8b\x08", f"gzip magic and method of {what}")
+        flags = data[3]
+        self.assertEqual(flags & 0x08, 0, f"file-name flag in the gzip header of {what}")
+        self.assertEqual(data[4:8], b"\0\0\0\0", f"time stamp in the gzip header of {what}")
+        self.assertEqual(data[8], 2, f"compression-level byte (2: best) in the gzip header of {what}")
+        return gzip.decompress(data)
 
 
 def groff_warnings(page):

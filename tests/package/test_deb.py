@@ -8,7 +8,7 @@ import subprocess
 import sys
 
 import package_checks
-from package_checks import SOURCE_DIR, expect_equal, harness
+from package_checks import SOURCE_DIR, support
 
 DEB = os.path.abspath(sys.argv[-1])
 
@@ -43,98 +43,95 @@ def read(root, path):
 
 def program_version():
     """The version the program's banner names: the package must carry the same."""
-    with harness.temp_dir() as root:
+    with support.temp_dir() as root:
         program = os.path.join(unpacked(root), "usr/bin/zeichenwert")
         first = subprocess.run([program, "/?"], capture_output=True, stdin=subprocess.DEVNULL,
                                timeout=60).stdout.split(b"\r\n")[1].decode()
     return first.split(" ")[1].lstrip("V")
 
 
-def test_control_fields():
-    info = dpkg_deb("--info", DEB)
-    fields = {}
-    for line in info.splitlines():
-        if line.startswith(" ") and not line.startswith("  ") and ": " in line:
-            key, value = line[1:].split(": ", 1)
-            fields[key] = value
-    architecture = subprocess.run(["dpkg", "--print-architecture"], capture_output=True,
-                                  check=True, text=True).stdout.strip()
-    expected = {
-        "Package": "zeichenwert",
-        "Version": program_version(),
-        "Architecture": architecture,
-        "Maintainer": "zeichenwert-Projekt <zeichenwert@example.org>",
-        "Section": "utils",
-        "Priority": "optional",
-    }
-    expect_equal({key: fields.get(key) for key in expected}, expected, "control fields")
-    depends = {entry.split(" ")[0] for entry in fields.get("Depends", "").split(", ")}
-    for library in ("libc6", "libstdc++6", "libgcc-s1"):
-        if library not in depends:
-            raise AssertionError(f"Depends lacks {library}: {fields.get('Depends')!r}")
-    if not fields.get("Description"):
-        raise AssertionError("no description")
+class DebTest(package_checks.PackageTest):
+    def test_control_fields(self):
+        info = dpkg_deb("--info", DEB)
+        fields = {}
+        for line in info.splitlines():
+            if line.startswith(" ") and not line.startswith("  ") and ": " in line:
+                key, value = line[1:].split(": ", 1)
+                fields[key] = value
+        architecture = subprocess.run(["dpkg", "--print-architecture"], capture_output=True,
+                                      check=True, text=True).stdout.strip()
+        expected = {
+            "Package": "zeichenwert",
+            "Version": program_version(),
+            "Architecture": architecture,
+            "Maintainer": "zeichenwert-Projekt <zeichenwert@example.org>",
+            "Section": "utils",
+            "Priority": "optional",
+        }
+        self.assertEqual({key: fields.get(key) for key in expected}, expected, "control fields")
+        depends = {entry.split(" ")[0] for entry in fields.get("Depends", "").split(", ")}
+        for library in ("libc6", "libstdc++6", "libgcc-s1"):
+            if library not in depends:
+                self.fail(f"Depends lacks {library}: {fields.get('Depends')!r}")
+        if not fields.get("Description"):
+            self.fail("no description")
 
+    def test_installs_exactly_its_files(self):
+        listing = dpkg_deb("--contents", DEB)
+        files = set()
+        for line in listing.splitlines():
+            mode, path = line.split()[0], line.split()[-1]
+            if not mode.startswith("d"):
+                files.add(path.removeprefix("./"))
+        self.assertEqual(sorted(files), sorted(FILES), "files in the package")
 
-def test_installs_exactly_its_files():
-    listing = dpkg_deb("--contents", DEB)
-    files = set()
-    for line in listing.splitlines():
-        mode, path = line.split()[0], line.split()[-1]
-        if not mode.startswith("d"):
-            files.add(path.removeprefix("./"))
-    expect_equal(sorted(files), sorted(FILES), "files in the package")
+    def test_installed_program_runs(self):
+        with support.temp_dir() as root:
+            program = os.path.join(unpacked(root), "usr/bin/zeichenwert")
+            result = subprocess.run([program, "/?"], capture_output=True, stdin=subprocess.DEVNULL,
+                                    timeout=60)
+        self.assertEqual((result.returncode, result.stderr), (0, b""), "exit code and standard error of /?")
+        banner = support.banner("zeichenwert")
+        self.assertEqual(result.stdout[:len(banner)], banner, "banner")
+        if b"\r\nSyntax: zeichenwert [Indatei] [Position] [/?|/H]\r\n" not in result.stdout:
+            self.fail(f"no help text: {result.stdout!r}")
 
+    def test_manual_page_and_documents(self):
+        with support.temp_dir() as root:
+            unpacked(root)
+            page = self.gunzip_reproducible(
+                read(root, "usr/share/man/man1/zeichenwert.1.gz"), "the manual page")
+            self.assertEqual(page, read(SOURCE_DIR, "packaging/zeichenwert.1"), "the installed manual page")
+            status, shown, warnings = package_checks.man_shows(
+                os.path.join(root, "usr/share/man/man1/zeichenwert.1.gz"))
+            self.assertEqual((status, warnings), (0, ""), "man --warnings -l status and warnings")
+            if "NAME zeichenwert - ermittelt den ASCII-Wert" not in " ".join(shown.split()):
+                self.fail(f"man shows no NAME line: {shown[:300]!r}")
 
-def test_installed_program_runs():
-    with harness.temp_dir() as root:
-        program = os.path.join(unpacked(root), "usr/bin/zeichenwert")
-        result = subprocess.run([program, "/?"], capture_output=True, stdin=subprocess.DEVNULL,
-                                timeout=60)
-    expect_equal((result.returncode, result.stderr), (0, b""), "exit code and standard error of /?")
-    banner = harness.banner("zeichenwert")
-    expect_equal(result.stdout[:len(banner)], banner, "banner")
-    if b"\r\nSyntax: zeichenwert [Indatei] [Position] [/?|/H]\r\n" not in result.stdout:
-        raise AssertionError(f"no help text: {result.stdout!r}")
+            changelog = self.gunzip_reproducible(
+                read(root, "usr/share/doc/zeichenwert/changelog.gz"), "the changelog").decode()
+            self.assertEqual(changelog.split("\n")[0].split(" ")[:2],
+                             ["zeichenwert", f"({program_version()})"], "the changelog's newest entry")
+            self.assertEqual(read(root, "usr/share/doc/zeichenwert/LICENSE"), read(SOURCE_DIR, "LICENSE"),
+                             "the installed LICENSE")
+            copyright_text = read(root, "usr/share/doc/zeichenwert/copyright").decode()
+        if not copyright_text.startswith(
+                "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"):
+            self.fail("copyright is not in the machine-readable format")
+        licence = read(SOURCE_DIR, "LICENSE").decode()
+        self.assertEqual(" ".join(copyright_text.split("License: Expat\n")[-1].replace("\n .\n", "\n").split()),
+                         " ".join(licence[licence.index("Permission"):].split()),
+                         "the licence text in copyright")
+        if "\nCopyright: 2026 zeichenwert-Projekt\n" not in copyright_text:
+            self.fail(f"copyright names no copyright holder: {copyright_text!r}")
 
-
-def test_manual_page_and_documents():
-    with harness.temp_dir() as root:
-        unpacked(root)
-        page = package_checks.gunzip_reproducible(
-            read(root, "usr/share/man/man1/zeichenwert.1.gz"), "the manual page")
-        expect_equal(page, read(SOURCE_DIR, "packaging/zeichenwert.1"), "the installed manual page")
-        status, shown, warnings = package_checks.man_shows(
-            os.path.join(root, "usr/share/man/man1/zeichenwert.1.gz"))
-        expect_equal((status, warnings), (0, ""), "man --warnings -l status and warnings")
-        if "NAME zeichenwert - ermittelt den ASCII-Wert" not in " ".join(shown.split()):
-            raise AssertionError(f"man shows no NAME line: {shown[:300]!r}")
-
-        changelog = package_checks.gunzip_reproducible(
-            read(root, "usr/share/doc/zeichenwert/changelog.gz"), "the changelog").decode()
-        expect_equal(changelog.split("\n")[0].split(" ")[:2],
-                     ["zeichenwert", f"({program_version()})"], "the changelog's newest entry")
-        expect_equal(read(root, "usr/share/doc/zeichenwert/LICENSE"), read(SOURCE_DIR, "LICENSE"),
-                     "the installed LICENSE")
-        copyright_text = read(root, "usr/share/doc/zeichenwert/copyright").decode()
-    if not copyright_text.startswith(
-            "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"):
-        raise AssertionError("copyright is not in the machine-readable format")
-    licence = read(SOURCE_DIR, "LICENSE").decode()
-    expect_equal(" ".join(copyright_text.split("License: Expat\n")[-1].replace("\n .\n", "\n").split()),
-                 " ".join(licence[licence.index("Permission"):].split()),
-                 "the licence text in copyright")
-    if "\nCopyright: 2026 zeichenwert-Projekt\n" not in copyright_text:
-        raise AssertionError(f"copyright names no copyright holder: {copyright_text!r}")
-
-
-def test_lintian_finds_no_error_or_warning():
-    lintian = package_checks.need_tool("lintian", "lintian")
-    completed = subprocess.run([lintian, "--display-info", "--fail-on", "error,warning", DEB],
-                               capture_output=True, text=True, timeout=600)
-    print(completed.stdout, end="")
-    expect_equal(completed.returncode, 0, f"lintian's exit status (standard error: {completed.stderr!r})")
+    def test_lintian_finds_no_error_or_warning(self):
+        lintian = package_checks.need_tool("lintian", "lintian")
+        completed = subprocess.run([lintian, "--display-info", "--fail-on", "error,warning", DEB],
+                                   capture_output=True, text=True, timeout=600)
+        print(completed.stdout, end="")
+        self.assertEqual(completed.returncode, 0, f"lintian's exit status (standard error: {completed.stderr!r})")
 
 
 if __name__ == "__main__":
-    harness.main(globals())
+    support.main()

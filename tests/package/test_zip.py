@@ -8,7 +8,8 @@ import subprocess
 import sys
 import zipfile
 
-from package_checks import SOURCE_DIR, expect_equal, harness
+import package_checks
+from package_checks import SOURCE_DIR, support
 
 ZIP = os.path.abspath(sys.argv[-1])
 EMULATOR = sys.argv[1:-1]
@@ -18,20 +19,6 @@ FOLDER = os.path.basename(ZIP).removesuffix(".zip")
 def member(name):
     with zipfile.ZipFile(ZIP) as archive:
         return archive.read(f"{FOLDER}/{name}")
-
-
-def help_lines():
-    """The help text of the packed program, run under Wine from an unpacked copy."""
-    with harness.temp_dir() as root:
-        with zipfile.ZipFile(ZIP) as archive:
-            archive.extractall(root)
-        program = os.path.join(root, FOLDER, "zeichenwert.exe")
-        result = subprocess.run(EMULATOR + [program, "/?"], capture_output=True,
-                                stdin=subprocess.DEVNULL, timeout=120)
-    expect_equal((result.returncode, result.stderr), (0, b""), "exit code and standard error of /?")
-    banner = harness.banner("zeichenwert.exe")
-    expect_equal(result.stdout[:len(banner)], banner, "banner")
-    return result.stdout[len(banner):].decode("cp1252").split("\r\n")
 
 
 def expect_windows_text(data, what):
@@ -46,51 +33,62 @@ def expect_windows_text(data, what):
             raise AssertionError(f"{what}, line {number}: a lone CR or LF: {line!r}")
 
 
-def test_holds_exactly_its_files():
-    with zipfile.ZipFile(ZIP) as archive:
-        names = sorted(info.filename for info in archive.infolist() if not info.is_dir())
-    expect_equal(names, sorted(f"{FOLDER}/{name}" for name in ("zeichenwert.exe", "LICENSE", "LIESMICH.txt")),
-                 "files in the zip")
-    if not FOLDER.endswith("-win64"):
-        raise AssertionError(f"the zip's name does not say win64: {FOLDER}")
+class ZipTest(package_checks.PackageTest):
+    def help_lines(self):
+        """The help text of the packed program, run under Wine from an unpacked copy."""
+        with support.temp_dir() as root:
+            with zipfile.ZipFile(ZIP) as archive:
+                archive.extractall(root)
+            program = os.path.join(root, FOLDER, "zeichenwert.exe")
+            result = subprocess.run(EMULATOR + [program, "/?"], capture_output=True,
+                                    stdin=subprocess.DEVNULL, timeout=120)
+        self.assertEqual((result.returncode, result.stderr), (0, b""), "exit code and standard error of /?")
+        banner = support.banner("zeichenwert.exe")
+        self.assertEqual(result.stdout[:len(banner)], banner, "banner")
+        return result.stdout[len(banner):].decode("cp1252").split("\r\n")
 
+    def test_holds_exactly_its_files(self):
+        with zipfile.ZipFile(ZIP) as archive:
+            names = sorted(info.filename for info in archive.infolist() if not info.is_dir())
+        self.assertEqual(names, sorted(f"{FOLDER}/{name}" for name in ("zeichenwert.exe", "LICENSE", "LIESMICH.txt")),
+                         "files in the zip")
+        if not FOLDER.endswith("-win64"):
+            self.fail(f"the zip's name does not say win64: {FOLDER}")
 
-def test_program_shows_its_help_under_wine():
-    lines = help_lines()
-    if "Syntax: zeichenwert.exe [Indatei] [Position] [/?|/H]" not in lines:
-        raise AssertionError(f"no syntax line in the help: {lines!r}")
+    def test_program_shows_its_help_under_wine(self):
+        lines = self.help_lines()
+        if "Syntax: zeichenwert.exe [Indatei] [Position] [/?|/H]" not in lines:
+            self.fail(f"no syntax line in the help: {lines!r}")
 
+    def test_liesmich_is_windows_1252_and_quotes_the_help(self):
+        data = member("LIESMICH.txt")
+        expect_windows_text(data, "LIESMICH.txt")
+        try:
+            data.decode("utf-8")
+        except UnicodeDecodeError:
+            pass
+        else:
+            self.fail("LIESMICH.txt is UTF-8, not Windows-1252")
+        text = data.decode("cp1252")
+        # Letters and quotes outside ASCII came through the conversion as themselves.
+        for word in ("für", "gezählt", "„ASCII-Wert“"):
+            if word not in text:
+                self.fail(f"LIESMICH.txt lacks {word!r}")
+        # The help's entries, from "Indatei" to "/? oder /H", stand there line by line.
+        lines = self.help_lines()
+        first = next(i for i, line in enumerate(lines) if line.startswith("Indatei "))
+        last = next(i for i, line in enumerate(lines) if line.startswith("/? oder /H "))
+        entries = [line.strip() for line in lines[first:last + 1]]
+        liesmich = [line.strip() for line in text.split("\r\n")]
+        if not any(liesmich[i:i + len(entries)] == entries for i in range(len(liesmich))):
+            self.fail(f"LIESMICH.txt does not quote the help's entries: {entries!r}")
 
-def test_liesmich_is_windows_1252_and_quotes_the_help():
-    data = member("LIESMICH.txt")
-    expect_windows_text(data, "LIESMICH.txt")
-    try:
-        data.decode("utf-8")
-    except UnicodeDecodeError:
-        pass
-    else:
-        raise AssertionError("LIESMICH.txt is UTF-8, not Windows-1252")
-    text = data.decode("cp1252")
-    # Letters and quotes outside ASCII came through the conversion as themselves.
-    for word in ("für", "gezählt", "„ASCII-Wert“"):
-        if word not in text:
-            raise AssertionError(f"LIESMICH.txt lacks {word!r}")
-    # The help's entries, from "Indatei" to "/? oder /H", stand there line by line.
-    lines = help_lines()
-    first = next(i for i, line in enumerate(lines) if line.startswith("Indatei "))
-    last = next(i for i, line in enumerate(lines) if line.startswith("/? oder /H "))
-    entries = [line.strip() for line in lines[first:last + 1]]
-    liesmich = [line.strip() for line in text.split("\r\n")]
-    if not any(liesmich[i:i + len(entries)] == entries for i in range(len(liesmich))):
-        raise AssertionError(f"LIESMICH.txt does not quote the help's entries: {entries!r}")
-
-
-def test_licence_is_the_projects_with_cr_lf():
-    data = member("LICENSE")
-    expect_windows_text(data, "LICENSE")
-    with open(os.path.join(SOURCE_DIR, "LICENSE"), "rb") as f:
-        expect_equal(data.replace(b"\r\n", b"\n"), f.read(), "LICENSE")
+    def test_licence_is_the_projects_with_cr_lf(self):
+        data = member("LICENSE")
+        expect_windows_text(data, "LICENSE")
+        with open(os.path.join(SOURCE_DIR, "LICENSE"), "rb") as f:
+            self.assertEqual(data.replace(b"\r\n", b"\n"), f.read(), "LICENSE")
 
 
 if __name__ == "__main__":
-    harness.main(globals())
+    support.main()

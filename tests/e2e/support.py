@@ -1,0 +1,120 @@
+"""Shared helpers of the end-to-end tests: unittest scripts that run the built program.
+
+A script is started as "python3 SCRIPT [EMULATOR...] PROGRAM": the program's path
+comes last, and any arguments before it form the emulator prefix (cmake/wine-run.sh
+for the Windows build, qemu-user for a foreign architecture). Every script ends
+with support.main(), which runs its test cases and exits with
+    0   every case ran and passed, or some were skipped (each listed on a line
+        "SKIPPED Class.test_name: reason"; they do not count as passed)
+    1   a case failed or raised, or the script holds no case
+    77  every case was skipped; CTest shows the suite as skipped (SKIP_RETURN_CODE)
+
+A case that a target or an emulator cannot show is skipped by name, with the reason:
+    @unittest.skipIf(support.IS_WINDOWS_BUILD, "why the Windows build cannot show it")
+    @unittest.skipIf(support.UNDER_QEMU, "why qemu-user cannot show it")
+"""
+
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+PROGRAM = os.path.abspath(sys.argv[-1]) if len(sys.argv) > 1 else None
+EMULATOR = sys.argv[1:-1]
+PROGRAM_NAME = os.path.basename(PROGRAM) if PROGRAM else ""
+IS_WINDOWS_BUILD = PROGRAM is not None and PROGRAM.lower().endswith(".exe")
+UNDER_QEMU = any("qemu" in os.path.basename(part) for part in EMULATOR)
+
+# Every run of the program, and of anything the tests start, has the same locale.
+os.environ["LC_ALL"] = "C.UTF-8"
+
+# The exit status that CTest takes for a skipped suite (SKIP_RETURN_CODE).
+SKIP_RETURN_CODE = 77
+
+
+def banner(name=None):
+    """The empty line, three banner lines and empty line of every run, in 1252 bytes."""
+    name = PROGRAM_NAME if name is None else name
+    return (
+        "\r\n"
+        f"{name} V1.11 (K7.1)\r\n"
+        "zeichenwert-Projekt, Freie Software 2009-2019\r\n"
+        "    E-Mail: zeichenwert@example.org, Internet: https://zeichenwert.example.org\r\n"
+        "\r\n"
+    ).encode("cp1252")
+
+
+def ansi(text):
+    """Text as the program writes it to a file or pipe: Windows-1252, where the C1
+    controls U+0080..U+009F keep their byte and other missing characters become "?"."""
+    out = bytearray()
+    for ch in text:
+        if 0x80 <= ord(ch) <= 0x9F:
+            out.append(ord(ch))
+        else:
+            out += ch.encode("cp1252", errors="replace")
+    return bytes(out)
+
+
+class Result:
+    def __init__(self, stdout, stderr, code):
+        self.stdout = stdout
+        self.stderr = stderr
+        self.code = code
+
+    def __repr__(self):
+        return f"Result(code={self.code}, stdout={self.stdout!r}, stderr={self.stderr!r})"
+
+
+def run(*args, stdin=b"", cwd=None, stdout=subprocess.PIPE, timeout=60):
+    """Runs the program with args; stdin bytes (or None for /dev/null)."""
+    command = EMULATOR + [PROGRAM] + [str(a) for a in args]
+    completed = subprocess.run(
+        command,
+        input=stdin if stdin is not None else None,
+        stdin=subprocess.DEVNULL if stdin is None else None,
+        stdout=stdout,
+        stderr=subprocess.PIPE,
+        cwd=cwd,
+        timeout=timeout,
+    )
+    return Result(completed.stdout, completed.stderr, completed.returncode)
+
+
+def temp_dir():
+    return tempfile.TemporaryDirectory(prefix="zeichenwert-e2e-")
+
+
+class ProgramTest(unittest.TestCase):
+    """A test case whose byte strings are compared whole: when they differ, the
+    message shows the expected bytes above the actual ones, neither shortened."""
+
+    def __init__(self, methodName="runTest"):
+        super().__init__(methodName)
+        self.addTypeEqualityFunc(bytes, self._assert_bytes_equal)
+
+    def _assert_bytes_equal(self, actual, expected, msg=None):
+        if actual != expected:
+            self.fail(self._formatMessage(msg, f"\n  expected {expected!r}\n  actual   {actual!r}"))
+
+
+def main():
+    """Runs the test cases of the calling script and exits with the status above.
+    The script's own arguments are the program's, not unittest's."""
+    runner = unittest.TextTestRunner(stream=sys.stdout, verbosity=2)
+    result = unittest.main(module="__main__", argv=sys.argv[:1], testRunner=runner, exit=False).result
+    sys.stdout.flush()
+    if result.testsRun == 0:
+        print("no test case found")
+        sys.exit(1)
+    if not result.wasSuccessful():
+        sys.exit(1)
+    # One line per skipped case, so that they can be found in CTest's log.
+    for case, reason in result.skipped:
+        print(f"SKIPPED {case.id().removeprefix('__main__.')}: {reason}")
+    # A skipped row of a table (subTest) leaves its case run.
+    skipped_cases = {case.id() for case, _ in result.skipped if not hasattr(case, "test_case")}
+    if len(skipped_cases) == result.testsRun:
+        sys.exit(SKIP_RETURN_CODE)
+    sys.exit(0)
