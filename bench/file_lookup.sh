@@ -6,11 +6,15 @@
 #
 # PROGRAM: zeichenwert (default build/release/zeichenwert) or the driver
 #   lookup_bench; both are run as `PROGRAM FILE POSITION`.
-# DIR: where the test files are made (about 3 GiB of disk and a 3 GiB sparse file);
-#   kept for the next run. Default: a new temporary directory, removed afterwards.
-# Times are medians of ROUNDS (4) rounds of RUNS (5) runs each, program and cat
-# taking turns; the ratio is program / cat. PROGRAM_ARGS go after FILE POSITION,
-# e.g. PROGRAM_ARGS=kernels=avx2 for the driver.
+# DIR: where the test files are made (about 4 GiB of disk and two 3 GiB sparse
+#   files); kept for the next run. Default: a new temporary directory, removed
+#   afterwards.
+# Times are medians of ROUNDS (4) rounds; each round is one hyperfine run of RUNS
+# (5) runs of the program and of cat, side by side; the ratio is program / cat. For
+# position 10 of a big file the program is set beside /bin/true instead.
+# Each case runs under the locale that chooses its ANSI code page: LC_ALL=C
+# (Windows-1252) or LC_ALL=C.UTF-8 (UTF-8), cat too. PROGRAM_ARGS go after FILE
+# POSITION, e.g. PROGRAM_ARGS=kernels=avx2 for the driver.
 #
 # Needs python3, hyperfine and GNU time (/usr/bin/time, Debian package "time").
 set -euo pipefail
@@ -33,8 +37,8 @@ if [[ -z $DIR ]]; then
 fi
 mkdir -p "$DIR"
 
-# Makes the four files, unless they are there already, and writes NAME POSITION
-# lines to positions.txt: the last code unit of each text, position 10 in the big one.
+# Makes the six files, unless they are there already, and writes NAME POSITION
+# lines to positions.txt: the last code unit of each text, position 10 in the big ones.
 python3 - "$DIR" <<'EOF'
 import os, random, sys
 
@@ -71,13 +75,17 @@ def fill(chunk, encode, size):
 
 def text_length(chunk):
     # The file's text: every line followed by CR LF, code units of UTF-16.
+    if isinstance(chunk, bytes):
+        # UTF-8 as the ANSI code page: each maximal ill-formed subpart one U+FFFD,
+        # as Python's errors="replace" decodes.
+        chunk = chunk.decode("utf-8", errors="replace")
     breaks = chunk.count("\r\n") + chunk.replace("\r\n", "").count("\n")
     content = chunk.replace("\r\n", "").replace("\n", "")
     return len(content.encode("utf-16-le")) // 2 + 2 * breaks
 
 def make(name, mark, chunk, encode, repeat):
     path = os.path.join(directory, name)
-    data = encode(chunk)
+    data = chunk if isinstance(chunk, bytes) else encode(chunk)
     if not (os.path.exists(path) and os.path.getsize(path) == len(mark) + len(data) * repeat):
         with open(path + ".tmp", "wb") as out:
             out.write(mark)
@@ -94,13 +102,32 @@ utf8 = fill(prose(rng, ["€", "„Zitat“", "😀", "→", "𝄞"], lambda s: 
 positions.append(("utf8.txt", make("utf8.txt", b"\xef\xbb\xbf", utf8, lambda s: s.encode("utf-8"), 1024)))
 utf16 = fill(prose(rng, ["€", "😀"], lambda s: s.encode("utf-16-le")), lambda s: s.encode("utf-16-le"), MiB)
 positions.append(("utf16le.txt", make("utf16le.txt", b"\xff\xfe", utf16, lambda s: s.encode("utf-16-le"), 1024)))
+# UTF-8 without mark, read in a UTF-8 locale: the same kind of prose with a few
+# ill-formed bytes (a stray continuation byte, a Windows-1252 umlaut, a cut-off
+# sequence, an encoded surrogate) in every 256th MiB, 16 in the whole file.
+def utf8_ansi(faulty):
+    text = utf8.encode("utf-8")
+    if faulty:
+        for offset, fault in ((1000, b"\x80"), (300000, b"\xfc"), (600000, b"\xe2\x82"), (900000, b"\xed\xa0\x80")):
+            at = text.index(b" ", offset)
+            text = text[:at] + fault + text[at + len(fault):]
+    return text
+plain, faulty = utf8_ansi(False), utf8_ansi(True)
+path = os.path.join(directory, "utf8-no-mark.txt")
+if not (os.path.exists(path) and os.path.getsize(path) == 1024 * len(plain)):
+    with open(path + ".tmp", "wb") as out:
+        for k in range(1024):
+            out.write(faulty if k % 256 == 100 else plain)
+    os.replace(path + ".tmp", path)
+positions.append(("utf8-no-mark.txt", 1020 * text_length(plain) + 4 * text_length(faulty)))
 # No mark, 3 GiB: text at the start, the rest a hole.
-big = os.path.join(directory, "big.txt")
-if not (os.path.exists(big) and os.path.getsize(big) == 3 * GiB):
-    with open(big, "wb") as out:
-        out.write(cp1252.encode("cp1252"))
-        out.truncate(3 * GiB)
-positions.append(("big.txt", 10))
+for name, start in (("big.txt", cp1252.encode("cp1252")), ("big-utf8.txt", faulty)):
+    big = os.path.join(directory, name)
+    if not (os.path.exists(big) and os.path.getsize(big) == 3 * GiB):
+        with open(big, "wb") as out:
+            out.write(start)
+            out.truncate(3 * GiB)
+    positions.append((name, 10))
 with open(os.path.join(directory, "positions.txt"), "w") as out:
     for name, position in positions:
         out.write(f"{name} {position}\n")
@@ -112,8 +139,9 @@ medians() {
 import json, statistics, sys
 times = {"prog": [], "cat": []}
 for path in sys.argv[1:]:
-    kind = "cat" if "cat" in path.rsplit("/", 1)[-1] else "prog"
-    times[kind] += json.load(open(path))["results"][0]["times"]
+    results = json.load(open(path))["results"]
+    times["prog"] += results[0]["times"]
+    times["cat"] += results[1]["times"]
 prog, cat = statistics.median(times["prog"]), statistics.median(times["cat"])
 print("%.1f %.1f %.2fx" % (prog * 1e3, cat * 1e3, prog / cat))
 PY
@@ -127,20 +155,29 @@ declare -A LABEL=(
   [cp1252.txt]="1 GiB Windows-1252, last unit"
   [utf8.txt]="1 GiB UTF-8 with mark, last unit"
   [utf16le.txt]="1 GiB UTF-16 LE with mark, last unit"
+  [utf8-no-mark.txt]="1 GiB UTF-8 no mark (C.UTF-8), last unit"
   [big.txt]="3 GiB no mark, position 10"
+  [big-utf8.txt]="3 GiB UTF-8 no mark (C.UTF-8), pos. 10"
 )
 declare -A TARGET=(
   [cp1252.txt]="<=1.3x (1.15x)"
   [utf8.txt]="<=2.0x (1.5x)"
   [utf16le.txt]="<=1.3x (1.15x)"
+  [utf8-no-mark.txt]="<=1.3x"
   [big.txt]="<20 ms"
+  [big-utf8.txt]="true+5 ms"
 )
+declare -A LOCALE=([utf8-no-mark.txt]=C.UTF-8 [big-utf8.txt]=C.UTF-8)
+# What the program is measured against: cat of the file, or for a position near the
+# start of a big file the start of a program that does nothing.
+declare -A REFERENCE=([big.txt]=/bin/true [big-utf8.txt]=/bin/true)
 
 echo "program: $PROGRAM $PROGRAM_ARGS"
 echo "files:   $DIR"
-printf '%-38s %10s %10s %7s %15s %9s %9s  %s\n' case program cat ratio "target (stretch)" "RSS prog" "RSS cat" answer
+printf '%-38s %10s %10s %7s %15s %9s %9s  %s\n' case program cat/true ratio "target (stretch)" "RSS prog" "RSS cat" answer
 while read -r NAME POSITION; do
   FILE="$DIR/$NAME"
+  export LC_ALL=${LOCALE[$NAME]:-C}
   cat "$FILE" > /dev/null  # warm the page cache
   # The report line holds the character itself, a line break too: show it from its start.
   # shellcheck disable=SC2086
@@ -149,10 +186,8 @@ while read -r NAME POSITION; do
   # alike; no shell, standard output to /dev/null.
   rm -f "$DIR"/run-*.json
   for ROUND in $(seq "$ROUNDS"); do
-    hyperfine -N --output=null --style none --warmup 1 --runs "$RUNS" --export-json "$DIR/run-prog-$ROUND.json" \
-      "'$PROGRAM' '$FILE' $POSITION $PROGRAM_ARGS" > /dev/null 2>> "$DIR/hyperfine.log"
-    hyperfine -N --output=null --style none --warmup 1 --runs "$RUNS" --export-json "$DIR/run-cat-$ROUND.json" \
-      "cat '$FILE'" > /dev/null 2>> "$DIR/hyperfine.log"
+    hyperfine -N --output=null --style none --warmup 1 --runs "$RUNS" --export-json "$DIR/run-$ROUND.json" \
+      "'$PROGRAM' '$FILE' $POSITION $PROGRAM_ARGS" "${REFERENCE[$NAME]:-cat '$FILE'}" > /dev/null 2>> "$DIR/hyperfine.log"
   done
   read -r PROG_MS CAT_MS RATIO < <(medians "$DIR"/run-*.json)
   # shellcheck disable=SC2086

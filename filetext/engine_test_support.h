@@ -108,6 +108,8 @@ using TDecoderFactory = std::function<std::unique_ptr<platform::TAnsiDecoder>()>
 
 inline std::unique_ptr<platform::TAnsiDecoder> NewCp1252() { return std::make_unique<TCp1252Decoder>(); }
 inline std::unique_ptr<platform::TAnsiDecoder> NewToyDbcs() { return std::make_unique<TToyDbcsDecoder>(); }
+// UTF-8 as the ANSI code page: the engine's own mode, the same decoder on every target.
+inline std::unique_ptr<platform::TAnsiDecoder> NewUtf8Ansi() { return platform::NewUtf8AnsiDecoder(); }
 
 // The engine fed with Data in blocks of BlockSize bytes.
 inline int EngineAt(std::string_view Data, std::int64_t Position, std::size_t BlockSize, const TScanKernels& Kernels,
@@ -215,6 +217,20 @@ class TInputs {
       Data += kPieces[Below(std::size(kPieces))];
     }
     if (Faulty) Data.insert(3 + Below(Data.size() - 2), kFaults[Below(std::size(kFaults))]);
+    return Data;
+  }
+
+  // UTF-8 without mark, with up to Faults ill-formed parts anywhere, also inside a
+  // sequence.
+  std::string Utf8WithoutMark(std::size_t Size, std::size_t Faults) {
+    static const char* const kFaults[] = {
+        "\x80", "\xBF", "\xC3", "\xE2\x82", "\xF0\x9F\x98", "\xC0\x80", "\xC1\xBF", "\xE0\x80\x80",
+        "\xE0\x9F\xBF", "\xED\xA0\x80", "\xF0\x80\x80\x80", "\xF0\x9F\x41", "\xF4\x90\x80\x80",
+        "\xF5\x80", "\xF8\x88\x80\x80\x80", "\xFE", "\xFF", "\xE2\x82\r", "\xC3\n",
+    };
+    std::string Data = Utf8(Size, false).substr(3);
+    const std::size_t Count = Below(Faults + 1);
+    for (std::size_t k = 0; k < Count; ++k) Data.insert(Below(Data.size() + 1), kFaults[Below(std::size(kFaults))]);
     return Data;
   }
 

@@ -13,9 +13,13 @@ namespace {
 
 constexpr char16_t kCR = 13;
 constexpr char16_t kLF = 10;
+// What each maximal ill-formed subpart of UTF-8 as the ANSI code page becomes.
+constexpr char32_t kReplacement = 0xFFFD;
 
 // Bytes of a multi-byte ANSI code page decoded at a time.
 constexpr std::size_t kDecodeChunk = 16384;
+// Bytes of UTF-8 as the ANSI code page counted at a time in a run with ill-formed bytes.
+constexpr std::size_t kIllFormedPiece = 4096;
 
 constexpr bool kNativeBigEndian = std::endian::native == std::endian::big;
 
@@ -27,7 +31,11 @@ struct TMark {
 }  // namespace
 
 TTextLookup::TTextLookup(std::int64_t Position, platform::TAnsiDecoder& Ansi, const TScanKernels& Kernels)
-    : FPosition(Position), FAnsi(Ansi), FAnsiTable(Ansi.SingleByteTable()), FKernels(Kernels) {
+    : FPosition(Position),
+      FAnsi(Ansi),
+      FAnsiTable(Ansi.SingleByteTable()),
+      FAnsiUtf8(Ansi.IsUtf8()),
+      FKernels(Kernels) {
   if (Position < 1) Answer(std::nullopt);
 }
 
@@ -53,6 +61,14 @@ std::optional<char16_t> TTextLookup::Finish() {
     case TEncoding::Utf16BE:
       // A last odd byte is dropped, unless it is the only one.
       if (FBodyBytes == 1) throw EEncodingError();
+      break;
+    case TEncoding::AnsiUtf8:
+      // A sequence cut off by the end of the file is one ill-formed subpart.
+      for (std::size_t i = 0; i < FPendingSize && !FKnown;) {
+        const text::TUtf8Sequence Sequence = text::DecodeUtf8(FPending + i, FPendingSize - i);
+        PutCode(Sequence.Status == text::TUtf8Status::Valid ? Sequence.Code : kReplacement);
+        i += Sequence.Length;
+      }
       break;
     case TEncoding::Ansi:
       if (FAnsiTable == nullptr && !FKnown) {
@@ -86,6 +102,7 @@ void TTextLookup::ChooseEncoding(bool AtEnd) {
     MarkSize = Mark.Size;
     break;
   }
+  if (Chosen == TEncoding::Ansi && FAnsiUtf8) Chosen = TEncoding::AnsiUtf8;
   FEncoding = Chosen;
   FeedBody(FHead + MarkSize, FHeadSize - MarkSize);
 }
@@ -100,6 +117,7 @@ bool TTextLookup::NeedsMore() const {
     case TEncoding::Utf16BE:
       return !FKnown || FBodyBytes < 2;  // one lone byte after the mark fails the load
     case TEncoding::Ansi:
+    case TEncoding::AnsiUtf8:
       return !FKnown;
   }
   return true;
@@ -109,6 +127,9 @@ void TTextLookup::FeedBody(const std::uint8_t* Data, std::size_t Size) {
   switch (FEncoding) {
     case TEncoding::Ansi:
       FeedAnsi(Data, Size);
+      break;
+    case TEncoding::AnsiUtf8:
+      FeedAnsiUtf8(Data, Size);
       break;
     case TEncoding::Utf8:
       FeedUtf8(Data, Size);
@@ -161,6 +182,46 @@ void TTextLookup::FeedUtf8(const std::uint8_t* Data, std::size_t Size) {
     break;
   }
   RunUtf8(Data, Cut);
+  FPendingSize = Size - Cut;
+  std::memcpy(FPending, Data + Cut, FPendingSize);
+}
+
+// UTF-8 as the ANSI code page. A sequence that the block cuts off waits in FPending
+// and is decoded with the start of the next block; once the answer is known, the
+// rest of the file is not needed.
+void TTextLookup::FeedAnsiUtf8(const std::uint8_t* Data, std::size_t Size) {
+  while (FPendingSize > 0 && !FKnown) {
+    // At most three bytes complete or end the kept sequence.
+    const std::size_t Take = std::min(Size, sizeof FPending - FPendingSize);
+    std::uint8_t Joined[sizeof FPending];
+    std::memcpy(Joined, FPending, FPendingSize);
+    if (Take > 0) std::memcpy(Joined + FPendingSize, Data, Take);
+    const text::TUtf8Sequence Sequence = text::DecodeUtf8(Joined, FPendingSize + Take);
+    if (Sequence.Status == text::TUtf8Status::Incomplete) {
+      // The whole block continues the sequence and still does not complete it.
+      std::memcpy(FPending, Joined, FPendingSize + Take);
+      FPendingSize += Take;
+      return;
+    }
+    PutCode(Sequence.Status == text::TUtf8Status::Valid ? Sequence.Code : kReplacement);
+    const std::size_t FromPending = std::min(Sequence.Length, FPendingSize);
+    FPendingSize -= FromPending;
+    std::memmove(FPending, FPending + FromPending, FPendingSize);
+    Data += Sequence.Length - FromPending;
+    Size -= Sequence.Length - FromPending;
+  }
+  if (FKnown || Size == 0) return;
+  // Cut before a sequence that the block's end cuts off: only a lead byte among the
+  // last three can start one, and every lead byte starts a new sequence.
+  std::size_t Cut = Size;
+  for (std::size_t Back = 1; Back <= std::min<std::size_t>(3, Size); ++Back) {
+    const std::uint8_t* At = Data + Size - Back;
+    if ((*At & 0xC0) == 0x80) continue;
+    if (text::DecodeUtf8(At, Back).Status == text::TUtf8Status::Incomplete) Cut = Size - Back;
+    break;
+  }
+  RunAnsiUtf8(Data, Cut);
+  if (FKnown) return;
   FPendingSize = Size - Cut;
   std::memcpy(FPending, Data + Cut, FPendingSize);
 }
@@ -235,12 +296,53 @@ void TTextLookup::RunUtf8(const std::uint8_t* Data, std::size_t Size) {
     std::uint32_t Code = Length == 1 ? Lead : Lead & (0x7Fu >> Length);
     for (std::size_t k = 1; k < Length; ++k) Code = (Code << 6) | (Data[i + k] & 0x3Fu);
     i += Length;
-    if (Code > 0xFFFF) {
-      PutUnit(static_cast<char16_t>(0xD800 + ((Code - 0x10000) >> 10)));
-      if (!FKnown) PutUnit(static_cast<char16_t>(0xDC00 + (Code & 0x3FF)));
-    } else {
-      PutUnit(static_cast<char16_t>(Code));
-    }
+    PutCode(Code);
+  }
+}
+
+// A run that ends where a sequence ends. The kernels count well-formed runs; a run
+// with ill-formed bytes, rare in a UTF-8 file, is taken in pieces, and only a piece
+// that holds them is counted again, with replacement, in plain C++.
+void TTextLookup::RunAnsiUtf8(const std::uint8_t* Data, std::size_t Size) {
+  if (FKnown || Size == 0) return;
+  const TRunCount Count = FKernels.CountUtf8(Data, Size, FPrevCR);
+  if (Count.Valid || Count.HasNul) {
+    CountOrWalkAnsiUtf8(Data, Size, Count);
+    return;
+  }
+  for (std::size_t i = 0; i < Size && !FKnown;) {
+    // A piece ends before a byte that is no continuation byte: a sequence or an
+    // ill-formed part starts there.
+    std::size_t End = std::min(Size, i + kIllFormedPiece);
+    while (End < Size && (Data[End] & 0xC0) == 0x80) ++End;
+    TRunCount Piece = FKernels.CountUtf8(Data + i, End - i, FPrevCR);
+    if (!Piece.Valid && !Piece.HasNul) Piece = CountUtf8Replacing(Data + i, End - i, FPrevCR);
+    CountOrWalkAnsiUtf8(Data + i, End - i, Piece);
+    i = End;
+  }
+}
+
+void TTextLookup::CountOrWalkAnsiUtf8(const std::uint8_t* Data, std::size_t Size, const TRunCount& Count) {
+  if (SkipRun(Count)) {
+    // The last unit is the last byte's when that is ASCII; else no CR or LF.
+    NoteLastUnit(Data[Size - 1]);
+    return;
+  }
+  std::size_t i = 0;
+  while (i < Size && !FKnown) {
+    const text::TUtf8Sequence Sequence = text::DecodeUtf8(Data + i, Size - i);
+    PutCode(Sequence.Status == text::TUtf8Status::Valid ? Sequence.Code : kReplacement);
+    i += Sequence.Length;
+  }
+}
+
+// One code point: two units, the high surrogate first, above U+FFFF.
+void TTextLookup::PutCode(char32_t Code) {
+  if (Code > 0xFFFF) {
+    PutUnit(static_cast<char16_t>(0xD800 + ((Code - 0x10000) >> 10)));
+    if (!FKnown) PutUnit(static_cast<char16_t>(0xDC00 + (Code & 0x3FF)));
+  } else {
+    PutUnit(static_cast<char16_t>(Code));
   }
 }
 

@@ -19,7 +19,8 @@ namespace filetext {
 /// The file's bytes are fed in order, in blocks of any size; memory stays the same
 /// whatever the file's size. Feeding stops as soon as the answer is certain, except
 /// that a UTF-8 file with mark is checked to its end, since any ill-formed sequence
-/// fails the load.
+/// fails the load. When the ANSI code page is UTF-8, a file without mark is decoded
+/// here, each maximal ill-formed subpart as one U+FFFD, and never fails.
 class TTextLookup {
  public:
   /// Position: 1-based; below 1 nothing is found. Ansi decodes a file without mark.
@@ -36,18 +37,22 @@ class TTextLookup {
   std::optional<char16_t> Finish();
 
  private:
-  enum class TEncoding { Undecided, Ansi, Utf8, Utf16LE, Utf16BE };
+  enum class TEncoding { Undecided, Ansi, AnsiUtf8, Utf8, Utf16LE, Utf16BE };
 
   void ChooseEncoding(bool AtEnd);
   bool NeedsMore() const;
   void FeedBody(const std::uint8_t* Data, std::size_t Size);
   void FeedAnsi(const std::uint8_t* Data, std::size_t Size);
   void FeedUtf8(const std::uint8_t* Data, std::size_t Size);
+  void FeedAnsiUtf8(const std::uint8_t* Data, std::size_t Size);
   void FeedUtf16(const std::uint8_t* Data, std::size_t Size, bool BigEndian);
 
   // Runs of whole code units.
   void RunBytes(const std::uint8_t* Data, std::size_t Size);
   void RunUtf8(const std::uint8_t* Data, std::size_t Size);
+  void RunAnsiUtf8(const std::uint8_t* Data, std::size_t Size);
+  void CountOrWalkAnsiUtf8(const std::uint8_t* Data, std::size_t Size, const TRunCount& Count);
+  void PutCode(char32_t Code);
   void RunUnits16(const std::uint8_t* Data, std::size_t Count, bool BigEndian);
   bool SkipRun(const TRunCount& Count);
   void NoteLastUnit(std::uint32_t Unit);
@@ -61,6 +66,7 @@ class TTextLookup {
   const std::int64_t FPosition;
   platform::TAnsiDecoder& FAnsi;
   const platform::TAnsiDecoder::TTable* FAnsiTable;
+  const bool FAnsiUtf8;             // the ANSI code page is UTF-8: decoded here
   const TScanKernels& FKernels;
   TEncoding FEncoding = TEncoding::Undecided;
 

@@ -62,3 +62,147 @@ TEST(FileTextLookup, CountsPositionsBeyondFourGigaUnits) {
   EXPECT_EQ(Fed, (std::int64_t{1} << 32) + static_cast<std::int64_t>(Block.size()));
   EXPECT_EQ(Lookup.Finish(), u'\n');
 }
+
+// UTF-8 as the ANSI code page: files without mark never fail; the model decodes
+// them all at once, the engine block by block with every kernel set.
+TEST(FileTextLookup, Utf8AnsiAgreesWithTheModelOnGeneratedFiles) {
+  for (unsigned Seed = 1; Seed <= 5; ++Seed) {
+    TInputs Inputs(100 + Seed);
+    for (int Round = 0; Round < 30; ++Round) {
+      const std::size_t Size = Inputs.Length();
+      const std::string Files[] = {
+          Inputs.Utf8WithoutMark(Size, 0),
+          Inputs.Utf8WithoutMark(Size, 6),
+          Inputs.Ansi(Size),
+          Inputs.Random(Size),
+          Inputs.Utf8(Size, Inputs.Below(4) == 0),
+      };
+      for (const std::string& Data : Files) {
+        const TModel Model = ModelOf(Data, Utf8AnsiText);
+        const std::vector<std::int64_t> Positions =
+            Model.Fails ? std::vector<std::int64_t>{1, 2, 1000} : Inputs.Positions(Model.Text.size());
+        ExpectEngineMatchesModel(Data, Model, Positions, NewUtf8Ansi);
+        if (HasFailure()) return;
+      }
+    }
+  }
+}
+
+// Whole texts, checked at every position with every block size up to past the file,
+// so that each sequence, ill-formed part and line break meets a block boundary at
+// every one of its bytes.
+TEST(FileTextLookup, Utf8AnsiWorkedExamples) {
+  const struct {
+    std::string Data;
+    std::u16string Text;
+  } Cases[] = {
+      {"Gr\xC3\xBC\xC3\x9F" "e\r\nZ", u"Grüße\r\nZ\r\n"},
+      {"\xE2\x82\xAC" "x", u"€x\r\n"},
+      // A surrogate pair: its two units at neighbouring positions.
+      {"a\xF0\x9F\x98\x80" "b", u"a\U0001F600b\r\n"},
+      {"\xF4\x8F\xBF\xBF", u"\U0010FFFF\r\n"},
+      // Each maximal ill-formed subpart is one U+FFFD.
+      {"a\xF0\x9F\x41", u"a\uFFFDA\r\n"},
+      {"\xF0\x9F\x98" "b", u"\uFFFDb\r\n"},
+      {"\xE2\x82\xE2\x82\xAC", u"\uFFFD€\r\n"},
+      {"\x80\xBF", u"\uFFFD\uFFFD\r\n"},
+      {"\xC0\xAF", u"\uFFFD\uFFFD\r\n"},
+      {"\xC1\xBF", u"\uFFFD\uFFFD\r\n"},
+      {"\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD\r\n"},
+      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD\r\n"},
+      {"\xF0\x80\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD\r\n"},
+      {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD\r\n"},
+      {"\xF5\x80\xFE\xFF", u"\uFFFD\uFFFD\uFFFD\uFFFD\r\n"},
+      {"\xF8\x88\x80\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\r\n"},
+      {"1252: \xE4\xF6\xFC", u"1252: \uFFFD\uFFFD\uFFFD\r\n"},
+      // A sequence that the end of the file cuts off.
+      {"ab\xE2\x82", u"ab\uFFFD\r\n"},
+      {"\xF0\x9F\x98", u"\uFFFD\r\n"},
+      // Line breaks end an ill-formed part and keep their rules.
+      {"\xE2\x82\r\nx", u"\uFFFD\r\nx\r\n"},
+      {"\xC3\n\r\xC3", u"\uFFFD\r\n\r\n\uFFFD\r\n"},
+      {"a\r\rb\n\rc", u"a\r\n\r\nb\r\n\r\nc\r\n"},
+      // The text ends at U+0000, also right after an ill-formed part.
+      {Bytes({"ab\0\xFF", 4}), u"ab\r\n"},
+      {Bytes({"\xE2\x82\0x", 4}), u"\uFFFD\r\n"},
+      // Shorter than a mark, or a mark's start that goes on otherwise: no mark.
+      {"\xEF\xBB", u"\uFFFD\r\n"},
+      {"\xEF\xBB" "x", u"\uFFFDx\r\n"},
+      {"\xEF\xBB\xBE", u"\uFEFE\r\n"},
+      {"\xFE", u"\uFFFD\r\n"},
+      // A mark still chooses its encoding.
+      {"\xEF\xBB\xBF\xC3\x84", u"\u00C4\r\n"},
+      {Bytes({"\xFF\xFE\x41\x00", 4}), u"A\r\n"},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Printable(Case.Data));
+    EXPECT_EQ(ReferenceFileText(Case.Data, Utf8AnsiText), Case.Text);
+    const TModel Model{false, Case.Text};
+    for (const TScanKernels* Kernels : AllKernels()) {
+      for (std::size_t BlockSize = 1; BlockSize <= Case.Data.size() + 1; ++BlockSize) {
+        for (std::int64_t Position = 0; Position <= static_cast<std::int64_t>(Case.Text.size()) + 1; ++Position) {
+          EXPECT_EQ(EngineAt(Case.Data, Position, BlockSize, *Kernels, NewUtf8Ansi), Model.At(Position))
+              << Kernels->Name << ", blocks of " << BlockSize << ", position " << Position;
+        }
+      }
+    }
+  }
+}
+
+// Without mark the answer is certain once the position is reached, so reading stops
+// there, also inside a file with ill-formed bytes further on; with a UTF-8 mark the
+// file is read to its end.
+TEST(FileTextLookup, Utf8AnsiStopsReadingAtThePosition) {
+  const struct {
+    std::string Data;
+    std::int64_t Position;
+    std::size_t BytesNeeded;  // fed one at a time
+  } Cases[] = {
+      {"Gr\xC3\xBC\xC3\x9F" "e\xFF", 3, 4},
+      {"a\xF0\x9F\x98\x80" "b\xFF", 2, 5},   // the high surrogate needs the whole sequence
+      {"a\xF0\x9F\x98\x80" "b\xFF", 3, 5},
+      {"a\xF0\x9F\x41\xFF", 2, 4},            // the U+FFFD is certain at the byte after it
+      {"ab\r\n\xFF", 3, 3},                    // a CR counts as CR LF
+      {"ab\xE2\x82", 3, 4},                    // cut off by the end: only the end decides
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Printable(Case.Data));
+    for (const TScanKernels* Kernels : AllKernels()) {
+      const std::unique_ptr<platform::TAnsiDecoder> Ansi = NewUtf8Ansi();
+      TTextLookup Lookup(Case.Position, *Ansi, *Kernels);
+      std::size_t Fed = 0;
+      while (Fed < Case.Data.size() && Lookup.Feed(reinterpret_cast<const std::uint8_t*>(Case.Data.data()) + Fed, 1)) {
+        ++Fed;
+      }
+      EXPECT_EQ(Fed + (Fed < Case.Data.size() ? 1 : 0), Case.BytesNeeded) << Kernels->Name;
+      const std::u16string Text = ReferenceFileText(Case.Data, Utf8AnsiText);
+      EXPECT_EQ(Lookup.Finish(), Text[static_cast<std::size_t>(Case.Position - 1)]) << Kernels->Name;
+    }
+  }
+}
+
+// The decoder of UTF-8 as the ANSI code page, for whoever decodes through the
+// interface, gives the model's text wherever the blocks end.
+TEST(FileTextLookup, Utf8AnsiDecoderDecodesAsTheModelInAnyBlocks) {
+  TInputs Inputs(31);
+  for (int Round = 0; Round < 200; ++Round) {
+    const std::string Data = Round % 2 == 0 ? Inputs.Utf8WithoutMark(Inputs.Length(), 6) : Inputs.Random(Inputs.Length());
+    const std::u16string Expected = Utf8AnsiText(Data);
+    for (const std::size_t BlockSize : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5}, Data.size() + 1}) {
+      const std::unique_ptr<platform::TAnsiDecoder> Decoder = NewUtf8Ansi();
+      EXPECT_TRUE(Decoder->IsUtf8());
+      EXPECT_EQ(Decoder->SingleByteTable(), nullptr);
+      std::u16string Text;
+      std::vector<char16_t> Out;
+      const auto* Bytes = reinterpret_cast<const std::uint8_t*>(Data.data());
+      for (std::size_t i = 0; i < Data.size(); i += BlockSize) {
+        const std::size_t Size = std::min(BlockSize, Data.size() - i);
+        Out.assign(Size + platform::TAnsiDecoder::kMaxKept, 0);
+        Text.append(Out.data(), Decoder->Decode(Bytes + i, Size, false, Out.data()));
+      }
+      Out.assign(platform::TAnsiDecoder::kMaxKept, 0);
+      Text.append(Out.data(), Decoder->Decode(nullptr, 0, true, Out.data()));
+      ASSERT_EQ(Text, Expected) << "blocks of " << BlockSize << ": " << Printable(Data);
+    }
+  }
+}

@@ -117,6 +117,48 @@ TRunCount CountUtf8(const std::uint8_t* Data, std::size_t Size, bool PrevCR) {
   return Result;
 }
 
+}  // namespace
+
+TRunCount CountUtf8Replacing(const std::uint8_t* Data, std::size_t Size, bool PrevCR) {
+  TRunCount Result;
+  std::size_t Units = 0;
+  std::int64_t Extra = 0;
+  std::uint64_t WasCR = PrevCR ? 1 : 0;
+  std::size_t i = 0;
+  while (i < Size) {
+    if (i + 8 <= Size) {
+      const std::uint64_t Word = scan::LoadLittle64(Data + i);
+      if ((Word & kHighBits) == 0 && scan::EqualBytes(Word, 0) == 0) {
+        Extra += WordLineExtra(Word, WasCR);
+        Units += 8;
+        i += 8;
+        continue;
+      }
+    }
+    const std::uint8_t Byte = Data[i];
+    if (Byte == 0) {
+      Result.HasNul = true;
+      return Result;
+    }
+    if (Byte < 0x80) {
+      Extra += UnitLineExtra(Byte, WasCR);
+      ++Units;
+      ++i;
+      continue;
+    }
+    // A well-formed sequence or one ill-formed subpart, U+FFFD.
+    const text::TUtf8Sequence Sequence = text::DecodeUtf8(Data + i, Size - i);
+    const bool Pair = Sequence.Status == text::TUtf8Status::Valid && Sequence.Code > 0xFFFF;
+    Units += Pair ? 2 : 1;
+    WasCR = 0;
+    i += Sequence.Length;
+  }
+  Result.Units = Total(Units, Extra);
+  return Result;
+}
+
+namespace {
+
 // 0x8000 in every 16-bit lane of Word that equals Unit, 0 in the others.
 inline std::uint64_t EqualUnits(std::uint64_t Word, std::uint16_t Unit) {
   constexpr std::uint64_t kLow15 = 0x7FFF7FFF7FFF7FFF;

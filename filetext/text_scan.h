@@ -37,6 +37,11 @@ struct TScanKernels {
   TRunCount (*CountUnits16)(const std::uint8_t* Data, std::size_t Count, bool BigEndian, bool PrevCR);
 };
 
+/// UTF-8 as the ANSI code page, where decoding never fails: CountUtf8, except that
+/// each maximal ill-formed subpart (one cut off by the run's end too) counts as one
+/// unit, U+FFFD. Plain C++, for runs that CountUtf8 finds ill-formed; Valid is true.
+TRunCount CountUtf8Replacing(const std::uint8_t* Data, std::size_t Size, bool PrevCR);
+
 /// Plain C++ kernels that run on every processor.
 const TScanKernels& PortableScanKernels();
 /// The AVX2 kernels when both the processor and the build have AVX2; nullptr otherwise.

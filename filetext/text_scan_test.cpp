@@ -100,3 +100,61 @@ TEST(ScanKernels, SequenceCutOffByTheRunsEndIsIllFormed) {
     }
   }
 }
+
+namespace {
+
+// What a run of units adds to the text, counted one unit at a time: a CR and an LF
+// that does not follow a CR stand for CR LF.
+TRunCount CountText(std::u16string_view Units, bool PrevCR) {
+  TRunCount Result;
+  for (const char16_t Unit : Units) {
+    if (Unit == 0) {
+      Result.HasNul = true;
+      return Result;
+    }
+    if (Unit == u'\r') {
+      Result.Units += 2;
+    } else if (Unit == u'\n') {
+      Result.Units += PrevCR ? 0 : 2;
+    } else {
+      Result.Units += 1;
+    }
+    PrevCR = Unit == u'\r';
+  }
+  return Result;
+}
+
+}  // namespace
+
+// UTF-8 as the ANSI code page: the replacing count against the model's decoding, and
+// on well-formed runs against every kernel set's validating count, which the engine
+// uses first.
+TEST(ScanKernels, ReplacingCountAgreesWithTheModelAndTheKernels) {
+  TInputs Inputs(9);
+  std::vector<std::string> Runs;
+  for (int k = 0; k < 400; ++k) {
+    const std::size_t Size = Inputs.Below(k < 300 ? 130 : 5000);
+    Runs.push_back(Inputs.Utf8WithoutMark(Size, k % 3 == 0 ? 0 : 8));
+    Runs.push_back(Inputs.Random(Size));
+  }
+  for (const std::string& Run : Runs) {
+    const auto* Data = reinterpret_cast<const std::uint8_t*>(Run.data());
+    for (const bool PrevCR : {false, true}) {
+      SCOPED_TRACE(Printable(Run) + (PrevCR ? " after CR" : ""));
+      const TRunCount Expected = CountText(Utf8AnsiText(Run), PrevCR);
+      const TRunCount Got = CountUtf8Replacing(Data, Run.size(), PrevCR);
+      ASSERT_EQ(Got.HasNul, Expected.HasNul);
+      if (!Expected.HasNul) {
+        ASSERT_EQ(Got.Units, Expected.Units);
+      }
+      for (const TScanKernels* Kernels : AllKernels()) {
+        const TRunCount Validated = Kernels->CountUtf8(Data, Run.size(), PrevCR);
+        if (!Validated.Valid) continue;
+        EXPECT_EQ(Validated.HasNul, Expected.HasNul) << Kernels->Name;
+        if (!Expected.HasNul) {
+          EXPECT_EQ(Validated.Units, Expected.Units) << Kernels->Name;
+        }
+      }
+    }
+  }
+}

@@ -1,7 +1,8 @@
 // The file-text engine against the reference model on arbitrary bytes: a header of
 // four bytes chooses the position, the block size and the kernel set; the rest is
 // the file. Every block size and kernel set must give the model's answer, and an
-// ill-formed file must fail exactly where the model fails.
+// ill-formed file must fail exactly where the model fails. Each input is looked up
+// twice: with Windows-1252 and with UTF-8 as the ANSI code page.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "platform/ansi_decoder.h"
 #include "runtime/exceptions.h"
 #include "tests/support/reference_text.h"
+#include "text/text.h"
 
 namespace {
 
@@ -24,10 +26,41 @@ struct TOutcome {
   bool operator==(const TOutcome&) const = default;
 };
 
+using TNewDecoder = std::unique_ptr<platform::TAnsiDecoder> (*)();
+
+// Windows-1252 on every target, whatever the locale or the system's code page.
+class TCp1252Decoder : public platform::TAnsiDecoder {
+ public:
+  const TTable* SingleByteTable() const override { return &Table(); }
+  std::size_t Decode(const std::uint8_t* Bytes, std::size_t Size, bool, char16_t* Out) override {
+    for (std::size_t i = 0; i < Size; ++i) Out[i] = Table()[Bytes[i]];
+    return Size;
+  }
+  static std::unique_ptr<platform::TAnsiDecoder> New() { return std::make_unique<TCp1252Decoder>(); }
+
+ private:
+  static const TTable& Table() {
+    static const TTable Units = [] {
+      TTable Result{};
+      for (std::size_t Byte = 0; Byte < Result.size(); ++Byte) {
+        Result[Byte] = text::Cp1252ToUnicode(static_cast<std::uint8_t>(Byte));
+      }
+      return Result;
+    }();
+    return Units;
+  }
+};
+
+std::u16string Cp1252Text(std::string_view Bytes) {
+  std::u16string Text;
+  for (const char Byte : Bytes) Text += text::Cp1252ToUnicode(static_cast<std::uint8_t>(Byte));
+  return Text;
+}
+
 TOutcome Lookup(std::string_view File, std::int64_t Position, std::size_t BlockSize,
-                const filetext::TScanKernels& Kernels) {
+                const filetext::TScanKernels& Kernels, TNewDecoder NewDecoder) {
   TOutcome Outcome;
-  const auto Ansi = platform::NewAnsiDecoder();
+  const auto Ansi = NewDecoder();
   filetext::TTextLookup Engine(Position, *Ansi, Kernels);
   try {
     const auto* Bytes = reinterpret_cast<const std::uint8_t*>(File.data());
@@ -43,16 +76,11 @@ TOutcome Lookup(std::string_view File, std::int64_t Position, std::size_t BlockS
   return Outcome;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
-  if (Size < 4 || Size > 4096) return 0;
-  const std::string_view File(reinterpret_cast<const char*>(Data + 4), Size - 4);
-
+void Check(const std::uint8_t* Data, std::string_view File, const TAnsiDecode& AnsiText, TNewDecoder NewDecoder) {
   TOutcome Expected;
   std::u16string Text;
   try {
-    Text = ReferenceFileText(File);
+    Text = ReferenceFileText(File, AnsiText);
   } catch (const EEncodingError&) {
     Expected.Failed = true;
   }
@@ -65,7 +93,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   const std::size_t BlockSize = std::size_t{1} + Data[2] % 67;
   const std::vector<const filetext::TScanKernels*> Kernels = filetext::AvailableScanKernels();
   const filetext::TScanKernels& Chosen = *Kernels[Data[3] % Kernels.size()];
-  FUZZ_CHECK(Lookup(File, Position, BlockSize, Chosen) == Expected);
-  FUZZ_CHECK(Lookup(File, Position, File.size() + 1, Chosen) == Expected);
+  FUZZ_CHECK(Lookup(File, Position, BlockSize, Chosen, NewDecoder) == Expected);
+  FUZZ_CHECK(Lookup(File, Position, File.size() + 1, Chosen, NewDecoder) == Expected);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
+  if (Size < 4 || Size > 4096) return 0;
+  const std::string_view File(reinterpret_cast<const char*>(Data + 4), Size - 4);
+  Check(Data, File, Cp1252Text, TCp1252Decoder::New);
+  Check(Data, File, Utf8AnsiText, platform::NewUtf8AnsiDecoder);
   return 0;
 }

@@ -24,6 +24,10 @@ class TAnsiDecoder {
   /// and only the bytes 0, 10 and 13 decode to U+0000, LF and CR; nullptr otherwise.
   virtual const TTable* SingleByteTable() const = 0;
 
+  /// True when the code page is UTF-8: the file-text engine then decodes the bytes
+  /// itself, by the same rules as Decode (each maximal ill-formed subpart one U+FFFD).
+  virtual bool IsUtf8() const { return false; }
+
   /// Decodes the next Size bytes into Out, which has room for Size + kMaxKept code
   /// units, and returns the number written. Bytes at the end that may begin a
   /// character the next block completes are kept back and decoded with that block;
@@ -33,5 +37,10 @@ class TAnsiDecoder {
 
 /// A decoder for the system's ANSI code page, for one file.
 std::unique_ptr<TAnsiDecoder> NewAnsiDecoder();
+
+/// A decoder for UTF-8 as the ANSI code page, the same on every target: decoding
+/// never fails, each maximal ill-formed subpart (the longest start of a well-formed
+/// sequence, at least one byte) becomes one U+FFFD.
+std::unique_ptr<TAnsiDecoder> NewUtf8AnsiDecoder();
 
 }  // namespace platform

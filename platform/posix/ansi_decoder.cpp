@@ -1,8 +1,11 @@
-// POSIX has no ANSI code page; Windows-1252 stands in for it, with the table the
-// Windows system uses, so every byte decodes.
+// POSIX: the locale's character set stands in for the ANSI code page. UTF-8 when
+// it is UTF-8; Windows-1252 otherwise, with the table the Windows system uses, so
+// every byte decodes.
 #include "platform/ansi_decoder.h"
 
+#include "platform/posix/ansi_code_page.h"
 #include "text/cp1252.h"
+#include "text/text.h"
 
 namespace platform {
 namespace {
@@ -31,6 +34,9 @@ class TCp1252Decoder : public TAnsiDecoder {
 
 }  // namespace
 
-std::unique_ptr<TAnsiDecoder> NewAnsiDecoder() { return std::make_unique<TCp1252Decoder>(); }
+std::unique_ptr<TAnsiDecoder> NewAnsiDecoder() {
+  if (AnsiCodePageIsUtf8()) return NewUtf8AnsiDecoder();
+  return std::make_unique<TCp1252Decoder>();
+}
 
 }  // namespace platform

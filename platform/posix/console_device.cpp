@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/posix/ansi_code_page.h"
 #include "platform/posix/input_bytes.h"
 #include "platform/posix/terminal.h"
 #include "platform/posix/windows_error.h"
@@ -106,7 +107,11 @@ class TPosixConsole : public TConsoleDevice {
   }
 
   std::string Encode(std::u16string_view Text, TOutputKind Kind) override {
-    if (Kind != TOutputKind::CharDevice) return text::Utf16ToCp1252(Text);
+    // A file or pipe gets the ANSI code page; a file name's bytes that are not UTF-8
+    // go out as they came in.
+    if (Kind != TOutputKind::CharDevice) {
+      return AnsiCodePageIsUtf8() ? text::Utf16ToUtf8Lossless(Text) : text::Utf16ToCp1252(Text);
+    }
     if ((FOutputMode & kProcessedMode) != 0) return text::Utf16ToUtf8(Text);
     std::u16string Shown(Text);
     for (char16_t& Unit : Shown) Unit = text::ControlGlyph(Unit);

@@ -73,12 +73,6 @@ TEST(PosixOutput, KindFollowsWhatStandardOutputIs) {
   close(Pipe);
 }
 
-TEST(PosixOutput, EncodesUtf8ForDevicesAnd1252Otherwise) {
-  const std::u16string Text = u"Ä€\r\n\x07ſ";
-  EXPECT_EQ(RealConsoleDevice().Encode(Text, TOutputKind::CharDevice), Utf8(Text));
-  EXPECT_EQ(RealConsoleDevice().Encode(Text, TOutputKind::Other), "\xC4\x80\r\n\x07?");
-}
-
 TEST(PosixOutput, RawOutputOnATerminalShowsControlCharactersAsGlyphs) {
   const std::u16string Text = u"a\r\n\x07\x1B\x7F\x84\x9F\x00\xA0"s;
   TPty Pty;

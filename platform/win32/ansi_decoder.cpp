@@ -1,6 +1,8 @@
 // Windows: the system's ANSI code page through MultiByteToWideChar. A single-byte
 // code page goes through a table built once; a multi-byte one is decoded block by
 // block, the bytes of a character that a block cuts off kept for the next block.
+// UTF-8 (65001) is the one exception: the file-text engine decodes it itself, as on
+// every target.
 #include "platform/ansi_decoder.h"
 
 #include <windows.h>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "platform/win32/ansi_decoder.h"
-#include "text/utf8.h"
 
 namespace platform {
 namespace {
@@ -71,16 +72,6 @@ class TWindowsAnsiDecoder : public TAnsiDecoder {
   // The bytes of FJoined up to the end of its last whole character.
   std::size_t WholeCharacters() const {
     const std::size_t Size = FJoined.size();
-    if (FPage.MaxCharSize > 2) {
-      // UTF-8 as the ANSI code page: a lead byte among the last three whose sequence
-      // goes past the end waits.
-      for (std::size_t Back = 1; Back <= 3 && Back <= Size; ++Back) {
-        const std::uint8_t Byte = FJoined[Size - Back];
-        if ((Byte & 0xC0) == 0x80) continue;
-        return text::Utf8SequenceLength(Byte) > Back ? Size - Back : Size;
-      }
-      return Size;
-    }
     // Double-byte: a lead byte takes the byte after it, whatever that is.
     std::size_t i = 0;
     while (i < Size) i += FPage.Lead[FJoined[i]] ? std::size_t{2} : std::size_t{1};
@@ -94,12 +85,10 @@ class TWindowsAnsiDecoder : public TAnsiDecoder {
 
 }  // namespace
 
-std::unique_ptr<TAnsiDecoder> NewAnsiDecoder() {
-  static const TCodePage Page = LoadCodePage(GetACP());
-  return std::make_unique<TWindowsAnsiDecoder>(Page);
-}
+std::unique_ptr<TAnsiDecoder> NewAnsiDecoder() { return NewCodePageDecoder(GetACP()); }
 
 std::unique_ptr<TAnsiDecoder> NewCodePageDecoder(unsigned CodePage) {
+  if (CodePage == CP_UTF8) return NewUtf8AnsiDecoder();
   // Kept for the process's life, one per code page asked for: tests ask for a few.
   static std::vector<std::unique_ptr<TCodePage>> Pages;
   for (const auto& Page : Pages) {

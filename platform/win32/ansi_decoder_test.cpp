@@ -49,8 +49,6 @@ TEST(WindowsAnsiDecoder, MultiByteCodePagesDecodeAsInOnePiece) {
       {932, "\x93\xFA\x96\x7B\x8C\xEA\r\n\x88\x9F\x88\x9F \x82\xA0 abc \x83\x41\x83\x5C\x81\r\n\x81"},
       // GBK.
       {936, "\xD6\xD0\xCE\xC4\r\n\x81\x40\x81\x80 x \xFE\x4F\xB0"},
-      // UTF-8 as the ANSI code page, with a sequence cut off at the end.
-      {65001, "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xF0\x9F\x98\x80 \xE2\x82 x \xE2\x82"},
   };
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.CodePage);
@@ -72,4 +70,21 @@ TEST(WindowsAnsiDecoder, SingleByteCodePageGoesThroughItsTable) {
   EXPECT_EQ((*Table)[0x81], u'\u0081');
   EXPECT_EQ((*Table)[0xC4], u'\u00C4');
   EXPECT_EQ((*Table)[13], u'\r');
+}
+
+// A system whose ANSI code page is UTF-8 gets the engine's own UTF-8 mode, not
+// MultiByteToWideChar: each maximal ill-formed subpart one U+FFFD, wherever the
+// blocks end.
+TEST(WindowsAnsiDecoder, Utf8CodePageIsTheEnginesUtf8Mode) {
+  EXPECT_FALSE(NewCodePageDecoder(1252)->IsUtf8());
+  EXPECT_FALSE(NewCodePageDecoder(932)->IsUtf8());
+  const std::string Bytes = "Gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x98\x80 \xF0\x9F\x41 \xED\xA0\x80 \xE2\x82";
+  const std::u16string Expected = u"Grüße \U0001F600 \uFFFDA \uFFFD\uFFFD\uFFFD \uFFFD";
+  for (std::size_t BlockSize = 1; BlockSize <= 8; ++BlockSize) {
+    SCOPED_TRACE(BlockSize);
+    const std::unique_ptr<TAnsiDecoder> Decoder = NewCodePageDecoder(65001);
+    EXPECT_TRUE(Decoder->IsUtf8());
+    EXPECT_EQ(Decoder->SingleByteTable(), nullptr);
+    EXPECT_EQ(DecodeInBlocks(*Decoder, Bytes, BlockSize), Expected);
+  }
 }

@@ -26,8 +26,14 @@ PROGRAM_NAME = os.path.basename(PROGRAM) if PROGRAM else ""
 IS_WINDOWS_BUILD = PROGRAM is not None and PROGRAM.lower().endswith(".exe")
 UNDER_QEMU = any("qemu" in os.path.basename(part) for part in EMULATOR)
 
-# Every run of the program, and of anything the tests start, has the same locale.
-os.environ["LC_ALL"] = "C.UTF-8"
+# Every run of the program, and of anything the tests start, has the same locale:
+# C for the POSIX build, where the locale's character set is the ANSI code page, so
+# that files without mark and redirected output are Windows-1252 as on Windows; a
+# case of the UTF-8 locale asks for it (run(..., locale="C.UTF-8")). Wine keeps
+# C.UTF-8: its ANSI code page is 1252 whatever the locale, and it passes non-ASCII
+# file names on only in a UTF-8 locale.
+LOCALE = "C.UTF-8" if IS_WINDOWS_BUILD else "C"
+os.environ["LC_ALL"] = LOCALE
 
 # The exit status that CTest takes for a skipped suite (SKIP_RETURN_CODE).
 SKIP_RETURN_CODE = 77
@@ -69,14 +75,22 @@ class Result:
         return f"Result(code={self.code}, stdout={self.stdout!r}, stderr={self.stderr!r})"
 
 
-def run(*args, stdin=b"", cwd=None, stdout=subprocess.PIPE, timeout=60, locale=None):
-    """Runs the program with args; stdin bytes (or None for /dev/null); locale, when
-    given, in place of the usual LC_ALL."""
-    command = EMULATOR + [PROGRAM] + [str(a) for a in args]
-    env = None if locale is None else dict(os.environ, LC_ALL=locale)
+def run(*args, stdin=b"", cwd=None, stdout=subprocess.PIPE, timeout=60, locale=None, env=None):
+    """Runs the program with args (str, or bytes for bytes that are not UTF-8);
+    stdin bytes (or None for /dev/null). locale: LC_ALL for this run; env: variables
+    to set, None as a value to remove one."""
+    command = EMULATOR + [PROGRAM] + [a if isinstance(a, bytes) else str(a) for a in args]
+    environment = dict(os.environ)
+    if locale is not None:
+        environment["LC_ALL"] = locale
+    for name, value in (env or {}).items():
+        if value is None:
+            environment.pop(name, None)
+        else:
+            environment[name] = value
     completed = subprocess.run(
         command,
-        env=env,
+        env=environment,
         input=stdin if stdin is not None else None,
         stdin=subprocess.DEVNULL if stdin is None else None,
         stdout=stdout,

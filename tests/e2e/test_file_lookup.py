@@ -78,7 +78,7 @@ class FileLookupTest(support.ProgramTest):
         with self.subTest("UTF-8 with mark: Ä is reported with its DOS code 142"):
             for _, out in self.lookup(b"\xef\xbb\xbf\xc3\x84", 1):
                 self.assertEqual(out, report(142, 1))
-        with self.subTest("without a mark the same bytes are two ANSI characters: Ã and the low byte of „"):
+        with self.subTest("without a mark, under C, the same bytes are two Windows-1252 characters: Ã and „"):
             for position, out in self.lookup(b"\xc3\x84", 1, 2):
                 self.assertEqual(out, report(195, 1) if position == 1 else report(30, 2))
         # UTF-16 in both byte orders; a character above U+FFFF takes two positions.
@@ -146,6 +146,94 @@ class FileLookupTest(support.ProgramTest):
                             self.fail(f"no help text for {args}: {r.stdout!r}")
                     else:
                         self.assertEqual(r.stdout, banner() + expected, f"stdout of {args}")
+
+
+def utf8_report(char_code, position):
+    """The long report line in UTF-8, as a UTF-8 locale writes it to a file or pipe."""
+    shown_char = "" if char_code == 0 else chr(char_code)
+    grouped = f"{position:,}".replace(",", ".")
+    return f'Das Zeichen "{shown_char}" an Position {grouped} hat den ASCII-Wert {char_code}.\r\n'.encode("utf-8")
+
+
+@unittest.skipIf(support.IS_WINDOWS_BUILD, "Wine's ANSI code page is 1252 whatever the locale")
+class Utf8LocaleTest(support.ProgramTest):
+    """Under a UTF-8 locale a file without mark is UTF-8, each maximal ill-formed
+    subpart one U+FFFD (reported as its low byte, 253), and redirected output is UTF-8."""
+
+    def codes(self, content, locale="C.UTF-8", env=None, utf8=True):
+        """The reported code at each position up to the first one not found, with the
+        report line checked byte for byte: UTF-8, or Windows-1252 (utf8=False)."""
+        found = []
+        with temp_dir() as d:
+            with open(os.path.join(d, "t.txt"), "wb") as f:
+                f.write(content)
+            position = 1
+            while True:
+                r = run("t.txt", position, cwd=d, locale=locale, env=env)
+                self.assertEqual((r.code, r.stderr), (0, b""), f"position {position}")
+                out = r.stdout[len(banner()):]
+                if out == not_found(position):
+                    return found
+                for code in range(256):
+                    if out == (utf8_report if utf8 else report)(code, position):
+                        found.append(code)
+                        break
+                else:
+                    self.fail(f"position {position}: {out!r}")
+                position += 1
+
+    def test_files_without_mark_are_utf8(self):
+        fffd = 0xFD  # U+FFFD, reported by its low byte
+        for content, codes in (
+            # ü and ß are reported with their DOS codes, as the code map says.
+            (b"Gr\xc3\xbc\xc3\x9fe\r\nZ", [71, 114, 129, 225, 101, 13, 10, 90, 13, 10]),
+            (b"\xe2\x82\xac", [0xAC, 13, 10]),
+            # Above U+FFFF: two code units, two positions.
+            (b"a\xf0\x9f\x98\x80b", [97, 0x3D, 0x00, 98, 13, 10]),
+            # Each kind of ill-formed sequence: each maximal subpart is one U+FFFD.
+            (b"\xff\x80", [fffd, fffd, 13, 10]),
+            (b"ab\xc3", [97, 98, fffd, 13, 10]),
+            (b"\xe2\x82 ", [fffd, 32, 13, 10]),
+            (b"\xf0\x9f\x41", [fffd, 65, 13, 10]),
+            (b"\xc0\xaf", [fffd, fffd, 13, 10]),
+            (b"\xed\xa0\x80", [fffd, fffd, fffd, 13, 10]),
+            (b"\xf4\x90\x80\x80", [fffd, fffd, fffd, fffd, 13, 10]),
+            (b"\xe4\xf6\xfc", [fffd, fffd, fffd, 13, 10]),  # Windows-1252 umlauts
+            # Line breaks end an ill-formed part and keep their rules; a zero byte ends the text.
+            (b"\xe2\x82\r\nx", [fffd, 13, 10, 120, 13, 10]),
+            (b"\xc3\n\r", [fffd, 13, 10, 13, 10]),
+            (b"ab\x00\xff", [97, 98, 13, 10]),
+        ):
+            with self.subTest(content=content):
+                self.assertEqual(self.codes(content), codes)
+
+    def test_the_locale_is_taken_from_lc_all_then_lc_ctype_then_lang(self):
+        content = b"Gr\xc3\xbc"
+        as_utf8, as_1252 = [71, 114, 129, 13, 10], [71, 114, 195, 188, 13, 10]
+        for env, utf8 in (
+            ({"LC_ALL": None, "LC_CTYPE": "C.UTF-8", "LANG": "C"}, True),
+            ({"LC_ALL": None, "LC_CTYPE": None, "LANG": "C.UTF-8"}, True),
+            ({"LC_ALL": "C", "LC_CTYPE": "C.UTF-8", "LANG": "C.UTF-8"}, False),
+            ({"LC_ALL": None, "LC_CTYPE": "C", "LANG": "C.UTF-8"}, False),
+            # A locale that is not installed: the C library falls back to C.
+            ({"LC_ALL": None, "LC_CTYPE": None, "LANG": "xx_YY.UTF-8"}, False),
+        ):
+            with self.subTest(env=env):
+                self.assertEqual(self.codes(content, locale=None, env=env, utf8=utf8), as_utf8 if utf8 else as_1252)
+
+    def test_a_utf8_mark_still_fails_on_ill_formed_bytes(self):
+        with temp_dir() as d:
+            with open(os.path.join(d, "t.txt"), "wb") as f:
+                f.write(b"\xef\xbb\xbfGr\xc3\xbc\xff")
+            r = run("t.txt", 1, cwd=d, locale="C.UTF-8")
+            self.assertEqual(r.stdout, banner() + load_failure("t.txt"))
+
+    def test_file_names_go_out_as_their_bytes(self):
+        with temp_dir() as d:
+            for name in ("Grüße.txt".encode("utf-8"), b"n\xfe.txt", b"\xc3(.txt"):
+                with self.subTest(name=name):
+                    r = run(name, cwd=d, locale="C.UTF-8")
+                    self.assertEqual(r.stdout, banner() + b'Die Indatei "' + name + b'" existiert nicht!\r\n')
 
 
 if __name__ == "__main__":

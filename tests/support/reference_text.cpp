@@ -1,5 +1,6 @@
 #include "tests/support/reference_text.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -61,6 +62,27 @@ std::u16string DecodeUtf8(std::string_view Bytes) {
   return Text;
 }
 
+// The well-formed byte sequences of UTF-8, as Unicode lists them: each row gives the
+// range of every byte of one kind of sequence.
+struct TByteRange {
+  std::uint32_t Low, High;
+};
+struct TWellFormedRow {
+  std::size_t Length;
+  TByteRange Bytes[4];
+};
+constexpr TWellFormedRow kWellFormed[] = {
+    {1, {{0x00, 0x7F}}},
+    {2, {{0xC2, 0xDF}, {0x80, 0xBF}}},
+    {3, {{0xE0, 0xE0}, {0xA0, 0xBF}, {0x80, 0xBF}}},
+    {3, {{0xE1, 0xEC}, {0x80, 0xBF}, {0x80, 0xBF}}},
+    {3, {{0xED, 0xED}, {0x80, 0x9F}, {0x80, 0xBF}}},
+    {3, {{0xEE, 0xEF}, {0x80, 0xBF}, {0x80, 0xBF}}},
+    {4, {{0xF0, 0xF0}, {0x90, 0xBF}, {0x80, 0xBF}, {0x80, 0xBF}}},
+    {4, {{0xF1, 0xF3}, {0x80, 0xBF}, {0x80, 0xBF}, {0x80, 0xBF}}},
+    {4, {{0xF4, 0xF4}, {0x80, 0x8F}, {0x80, 0xBF}, {0x80, 0xBF}}},
+};
+
 std::u16string DecodeUtf16(std::string_view Bytes, bool BigEndian) {
   if (Bytes.size() == 1) throw EEncodingError();
   std::u16string Text;
@@ -99,6 +121,40 @@ std::u16string ReferenceFileText(std::string_view Bytes, const TAnsiDecode& Ansi
 
   std::u16string Text;
   for (const std::u16string& Line : Lines) Text += Line + u"\r\n";
+  return Text;
+}
+
+std::u16string Utf8AnsiText(std::string_view Bytes) {
+  std::u16string Text;
+  std::size_t i = 0;
+  while (i < Bytes.size()) {
+    // The longest start of a row's sequence that the bytes at i match.
+    std::size_t Matched = 0;
+    bool Whole = false;
+    for (const TWellFormedRow& Row : kWellFormed) {
+      std::size_t k = 0;
+      while (k < Row.Length && i + k < Bytes.size() && ByteAt(Bytes, i + k) >= Row.Bytes[k].Low &&
+             ByteAt(Bytes, i + k) <= Row.Bytes[k].High) {
+        ++k;
+      }
+      if (k == Row.Length) {
+        Matched = k;
+        Whole = true;
+        break;
+      }
+      Matched = std::max(Matched, k);
+    }
+    if (!Whole) {
+      Text += u'\uFFFD';
+      i += std::max<std::size_t>(Matched, 1);
+      continue;
+    }
+    const std::uint32_t Lead = ByteAt(Bytes, i);
+    std::uint32_t Code = Matched == 1 ? Lead : Lead & (0xFFu >> (Matched + 1));
+    for (std::size_t k = 1; k < Matched; ++k) Code = (Code << 6) | (ByteAt(Bytes, i + k) & 0x3F);
+    Append(Text, Code);
+    i += Matched;
+  }
   return Text;
 }
 
