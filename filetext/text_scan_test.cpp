@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "filetext/engine_test_support.h"
+#include "tests/support/engine_test_support.h"
 
 using namespace filetext;
 using namespace filetext::test;
