@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the table of platform/upper_case.cpp: Unicode simple upper-casing of
+"""Writes the table of text/upper_case.cpp: Unicode simple upper-casing of
 the UTF-16 code units U+0000 to U+FFFF, one unit to one unit.
 
 Run once when the Unicode version is to change; the table is committed:
@@ -21,7 +21,7 @@ import re
 import sys
 import unicodedata
 
-TARGET = pathlib.Path(__file__).resolve().parent.parent / "platform" / "upper_case.cpp"
+TARGET = pathlib.Path(__file__).resolve().parent.parent / "text" / "upper_case.cpp"
 BEGIN = "// BEGIN GENERATED TABLE"
 END = "// END GENERATED TABLE"
 
