@@ -75,7 +75,11 @@ bool ValidUtf8(const std::uint8_t* Data, std::size_t Size) {
   return true;
 }
 
-TRunCount CountUtf8(const std::uint8_t* Data, std::size_t Size, bool PrevCR) {
+// Counts a run of UTF-8. Strict: an ill-formed sequence makes the run invalid, and
+// after U+0000 the rest must still be well-formed. Replacing: each maximal
+// ill-formed subpart counts as one U+FFFD, and the count stops at U+0000.
+template <bool Replacing>
+TRunCount CountUtf8Run(const std::uint8_t* Data, std::size_t Size, bool PrevCR) {
   TRunCount Result;
   std::size_t Units = 0;
   std::int64_t Extra = 0;
@@ -93,9 +97,9 @@ TRunCount CountUtf8(const std::uint8_t* Data, std::size_t Size, bool PrevCR) {
     }
     const std::uint8_t Byte = Data[i];
     if (Byte == 0) {
-      // The text ends here; the rest still has to be well-formed.
+      // The text ends here.
       Result.HasNul = true;
-      Result.Valid = ValidUtf8(Data + i, Size - i);
+      if (!Replacing) Result.Valid = ValidUtf8(Data + i, Size - i);
       return Result;
     }
     if (Byte < 0x80) {
@@ -104,57 +108,27 @@ TRunCount CountUtf8(const std::uint8_t* Data, std::size_t Size, bool PrevCR) {
       ++i;
       continue;
     }
-    const std::size_t Length = scan::WellFormedLength(Data + i, Size - i);
-    if (Length == 0) {
+    const text::TUtf8Sequence Sequence = text::DecodeUtf8(Data + i, Size - i);
+    if (!Replacing && Sequence.Status != text::TUtf8Status::Valid) {
       Result.Valid = false;
       return Result;
     }
-    Units += Length == 4 ? 2 : 1;
-    WasCR = 0;
-    i += Length;
-  }
-  Result.Units = Total(Units, Extra);
-  return Result;
-}
-
-}  // namespace
-
-TRunCount CountUtf8Replacing(const std::uint8_t* Data, std::size_t Size, bool PrevCR) {
-  TRunCount Result;
-  std::size_t Units = 0;
-  std::int64_t Extra = 0;
-  std::uint64_t WasCR = PrevCR ? 1 : 0;
-  std::size_t i = 0;
-  while (i < Size) {
-    if (i + 8 <= Size) {
-      const std::uint64_t Word = scan::LoadLittle64(Data + i);
-      if ((Word & kHighBits) == 0 && scan::EqualBytes(Word, 0) == 0) {
-        Extra += WordLineExtra(Word, WasCR);
-        Units += 8;
-        i += 8;
-        continue;
-      }
-    }
-    const std::uint8_t Byte = Data[i];
-    if (Byte == 0) {
-      Result.HasNul = true;
-      return Result;
-    }
-    if (Byte < 0x80) {
-      Extra += UnitLineExtra(Byte, WasCR);
-      ++Units;
-      ++i;
-      continue;
-    }
-    // A well-formed sequence or one ill-formed subpart, U+FFFD.
-    const text::TUtf8Sequence Sequence = text::DecodeUtf8(Data + i, Size - i);
-    const bool Pair = Sequence.Status == text::TUtf8Status::Valid && Sequence.Code > 0xFFFF;
-    Units += Pair ? 2 : 1;
+    Units += Sequence.Status == text::TUtf8Status::Valid && Sequence.Code > 0xFFFF ? 2 : 1;
     WasCR = 0;
     i += Sequence.Length;
   }
   Result.Units = Total(Units, Extra);
   return Result;
+}
+
+TRunCount CountUtf8(const std::uint8_t* Data, std::size_t Size, bool PrevCR) {
+  return CountUtf8Run<false>(Data, Size, PrevCR);
+}
+
+}  // namespace
+
+TRunCount CountUtf8Replacing(const std::uint8_t* Data, std::size_t Size, bool PrevCR) {
+  return CountUtf8Run<true>(Data, Size, PrevCR);
 }
 
 namespace {

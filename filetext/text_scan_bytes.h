@@ -36,22 +36,8 @@ inline std::uint32_t Unit16(const std::uint8_t* Data, bool BigEndian) {
 /// Length of the well-formed UTF-8 sequence at the start of Data[0, Size) whose
 /// lead byte is 0x80 or above; 0 when it is ill-formed or cut off by Size.
 inline std::size_t WellFormedLength(const std::uint8_t* Data, std::size_t Size) {
-  const std::uint8_t Lead = Data[0];
-  const std::size_t Length = text::Utf8SequenceLength(Lead);
-  if (Length == 1 || Length > Size) return 0;
-  // The second byte's range excludes overlong forms, surrogates and code points
-  // above U+10FFFF.
-  std::uint8_t Low = 0x80;
-  std::uint8_t High = 0xBF;
-  if (Lead == 0xE0) Low = 0xA0;
-  if (Lead == 0xED) High = 0x9F;
-  if (Lead == 0xF0) Low = 0x90;
-  if (Lead == 0xF4) High = 0x8F;
-  if (Data[1] < Low || Data[1] > High) return 0;
-  for (std::size_t k = 2; k < Length; ++k) {
-    if ((Data[k] & 0xC0) != 0x80) return 0;
-  }
-  return Length;
+  const text::TUtf8Sequence Sequence = text::DecodeUtf8(Data, Size);
+  return Sequence.Status == text::TUtf8Status::Valid ? Sequence.Length : 0;
 }
 
 // UTF-8 validation by nibble lookups, for the vector kernels: each pair of

@@ -44,31 +44,6 @@ std::string ToUtf8(std::u16string_view Text, bool KeepEscapedBytes) {
 
 }  // namespace
 
-TUtf8Sequence DecodeUtf8(const std::uint8_t* Bytes, std::size_t Size) {
-  const std::uint8_t Lead = Bytes[0];
-  if (Lead < 0x80) return {TUtf8Status::Valid, 1, Lead};
-  const std::size_t Length = Utf8SequenceLength(Lead);
-  if (Length == 1) return {};
-  // The second byte's range depends on the lead: it rules out overlong forms,
-  // surrogates and code points above U+10FFFF. Every later byte is 80..BF.
-  std::uint8_t Low = 0x80;
-  std::uint8_t High = 0xBF;
-  if (Lead == 0xE0) Low = 0xA0;
-  if (Lead == 0xED) High = 0x9F;
-  if (Lead == 0xF0) Low = 0x90;
-  if (Lead == 0xF4) High = 0x8F;
-  char32_t Code = Lead & (0x7F >> Length);
-  for (std::size_t k = 1; k < Length; ++k) {
-    if (k == Size) return {TUtf8Status::Incomplete, k, 0xFFFD};
-    const std::uint8_t Byte = Bytes[k];
-    if (Byte < Low || Byte > High) return {TUtf8Status::IllFormed, k, 0xFFFD};
-    Code = (Code << 6) | (Byte & 0x3F);
-    Low = 0x80;
-    High = 0xBF;
-  }
-  return {TUtf8Status::Valid, Length, Code};
-}
-
 void AppendUtf16(std::u16string& Out, char32_t Code) {
   if (Code >= 0x10000) {
     Out += static_cast<char16_t>(0xD800 + ((Code - 0x10000) >> 10));

@@ -25,11 +25,6 @@ struct TUtf8Sequence {
   char32_t Code = 0xFFFD;  ///< the code point when Valid, else U+FFFD
 };
 
-/// Decodes the sequence at the start of Bytes (Size at least 1) by the well-formed
-/// byte sequences of Unicode (no overlong forms, no surrogates, nothing above
-/// U+10FFFF).
-TUtf8Sequence DecodeUtf8(const std::uint8_t* Bytes, std::size_t Size);
-
 /// Bytes of the sequence that Lead may start: 2 to 4 for a lead byte that can begin
 /// a well-formed sequence, 1 for any other byte.
 constexpr std::size_t Utf8SequenceLength(std::uint8_t Lead) {
@@ -37,6 +32,34 @@ constexpr std::size_t Utf8SequenceLength(std::uint8_t Lead) {
   if (Lead >= 0xE0 && Lead <= 0xEF) return 3;
   if (Lead >= 0xF0 && Lead <= 0xF4) return 4;
   return 1;
+}
+
+/// Decodes the sequence at the start of Bytes (Size at least 1) by the well-formed
+/// byte sequences of Unicode (no overlong forms, no surrogates, nothing above
+/// U+10FFFF). Inline: the engine's scalar paths call it once a character.
+inline TUtf8Sequence DecodeUtf8(const std::uint8_t* Bytes, std::size_t Size) {
+  const std::uint8_t Lead = Bytes[0];
+  if (Lead < 0x80) return {TUtf8Status::Valid, 1, Lead};
+  const std::size_t Length = Utf8SequenceLength(Lead);
+  if (Length == 1) return {};
+  // The second byte's range depends on the lead: it rules out overlong forms,
+  // surrogates and code points above U+10FFFF. Every later byte is 80..BF.
+  std::uint8_t Low = 0x80;
+  std::uint8_t High = 0xBF;
+  if (Lead == 0xE0) Low = 0xA0;
+  if (Lead == 0xED) High = 0x9F;
+  if (Lead == 0xF0) Low = 0x90;
+  if (Lead == 0xF4) High = 0x8F;
+  char32_t Code = Lead & (0x7F >> Length);
+  for (std::size_t k = 1; k < Length; ++k) {
+    if (k == Size) return {TUtf8Status::Incomplete, k, 0xFFFD};
+    const std::uint8_t Byte = Bytes[k];
+    if (Byte < Low || Byte > High) return {TUtf8Status::IllFormed, k, 0xFFFD};
+    Code = (Code << 6) | (Byte & 0x3F);
+    Low = 0x80;
+    High = 0xBF;
+  }
+  return {TUtf8Status::Valid, Length, Code};
 }
 
 constexpr bool IsHighSurrogate(char16_t Unit) { return Unit >= 0xD800 && Unit <= 0xDBFF; }
