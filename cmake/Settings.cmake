@@ -19,8 +19,11 @@ else()
   #   dynamic         shared C, C++ and libgcc runtimes; for the sanitizer and fuzz
   #                   builds, whose runtimes need them shared.
   #   static-runtime  the C++ runtime and libgcc linked in, the C library shared: the
-  #                   program loads what /bin/true loads and starts as fast.
-  #   static-pie      everything linked in, still position independent.
+  #                   program loads what /bin/true loads, yet relocating it costs
+  #                   about a third more than /bin/true's start.
+  #   static-pie      everything linked in, still position independent: it loads no
+  #                   shared library and starts faster than /bin/true. The release
+  #                   build and the packages use it.
   set(ZEICHENWERT_LINK dynamic CACHE STRING "Linking of the programs: dynamic, static-runtime or static-pie")
   set_property(CACHE ZEICHENWERT_LINK PROPERTY STRINGS dynamic static-runtime static-pie)
   if(ZEICHENWERT_LINK STREQUAL "static-runtime")

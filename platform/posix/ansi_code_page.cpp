@@ -4,17 +4,25 @@
 #include <locale.h>
 #include <strings.h>
 
+#include <clocale>
+#include <string>
+
 namespace platform {
 
-// A locale object of its own, made from the environment as setlocale(LC_CTYPE, "")
-// would choose it, so that the process's locale (and with it every other category)
-// stays as it is.
+// The environment's choice of LC_CTYPE is taken as setlocale(LC_CTYPE, "") makes it
+// and put back at once, so that the process's locale stays as it is. (A locale
+// object of its own, newlocale with nl_langinfo_l, would spare the switch, but a
+// statically linked C library names the wrong character set for it.) The program
+// has one thread when it asks.
 bool LocaleCharsetIsUtf8() {
-  const locale_t Locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
-  if (Locale == static_cast<locale_t>(nullptr)) return false;  // not installed: C
-  const char* CodeSet = nl_langinfo_l(CODESET, Locale);
-  const bool Utf8 = CodeSet != nullptr && (strcasecmp(CodeSet, "UTF-8") == 0 || strcasecmp(CodeSet, "UTF8") == 0);
-  freelocale(Locale);
+  const char* Current = setlocale(LC_CTYPE, nullptr);
+  const std::string Saved = Current != nullptr ? Current : "C";
+  bool Utf8 = false;
+  if (setlocale(LC_CTYPE, "") != nullptr) {  // not installed: C, so Windows-1252
+    const char* CodeSet = nl_langinfo(CODESET);
+    Utf8 = CodeSet != nullptr && (strcasecmp(CodeSet, "UTF-8") == 0 || strcasecmp(CodeSet, "UTF8") == 0);
+  }
+  setlocale(LC_CTYPE, Saved.c_str());
   return Utf8;
 }
 
