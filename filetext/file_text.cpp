@@ -1,5 +1,6 @@
 #include "filetext/file_text.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "filetext/text_lookup.h"
@@ -28,11 +29,16 @@ std::optional<char16_t> LookupFileText(const std::u16string& Name, std::int64_t 
   TTextLookup Lookup(Position, *Ansi, Options.Kernels != nullptr ? *Options.Kernels : BestScanKernels());
   const std::size_t BlockSize = Options.BlockSize > 0 ? Options.BlockSize : kFileBlockSize;
   const std::unique_ptr<std::uint8_t[]> Block(new std::uint8_t[BlockSize]);
+  // The reads start small and double up to the block size: an answer near the start
+  // then touches only a few pages of the buffer, and a page's first touch costs more
+  // than reading it.
+  std::size_t ReadSize = std::min(BlockSize, kFirstReadSize);
   for (;;) {
     std::size_t Got = 0;
     // A read error fails the load: going on without the unread bytes would count in another text.
-    if (const int Error = File->Read(Block.get(), BlockSize, Got); Error != 0) throw EInOutError(Error);
+    if (const int Error = File->Read(Block.get(), ReadSize, Got); Error != 0) throw EInOutError(Error);
     if (Got == 0 || !Lookup.Feed(Block.get(), Got)) break;
+    ReadSize = std::min(BlockSize, 2 * ReadSize);
   }
   return Lookup.Finish();
 }

@@ -13,8 +13,10 @@ namespace filetext {
 
 struct TScanKernels;
 
-/// Bytes read from the file at a time.
+/// Bytes read from the file at a time, once the reads have grown from kFirstReadSize.
 inline constexpr std::size_t kFileBlockSize = 256 * 1024;
+/// Bytes of the first read; each further read doubles, up to the block size.
+inline constexpr std::size_t kFirstReadSize = 16 * 1024;
 
 /// How LookupFileText reads and decodes; the defaults are the program's.
 struct TLookupOptions {
