@@ -163,7 +163,7 @@ class DebTest(package_checks.PackageTest):
         with support.temp_dir() as root:
             program = os.path.join(unpacked(root), "usr/bin/zeichenwert")
             readme = read(root, "usr/share/doc/zeichenwert/README").decode("utf-8")
-            help_text = subprocess.run([program, "--help"], capture_output=True,
+            help_text = subprocess.run([*EMULATOR, program, "--help"], capture_output=True,
                                        stdin=subprocess.DEVNULL, timeout=60).stdout.decode("utf-8")
         syntax = next(line for line in help_text.split("\r\n") if line.startswith("Syntax: "))
         for text in (f"Version {program_version()}", syntax.removeprefix("Syntax: "), "zeichenwert --help",
