@@ -19,6 +19,12 @@ using namespace platform;
 // The locale's character set stands in for the ANSI code page. These tests run
 // under LC_ALL=C and again under LC_ALL=C.UTF-8.
 TEST(PosixAnsiCodePage, LocaleCharsetFollowsLcAllThenLcCtypeThenLang) {
+  // A C library that cannot load C.UTF-8 (a big-endian one under qemu-user reading
+  // this machine's little-endian locales) has no UTF-8 locale to tell apart.
+  const std::string Before = std::setlocale(LC_CTYPE, nullptr);
+  const bool HasUtf8Locale = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
+  std::setlocale(LC_CTYPE, Before.c_str());
+  if (!HasUtf8Locale) GTEST_SKIP() << "C.UTF-8 cannot be loaded here";
   const struct {
     const char* All;
     const char* Ctype;

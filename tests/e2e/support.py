@@ -25,6 +25,9 @@ EMULATOR = sys.argv[1:-1]
 PROGRAM_NAME = os.path.basename(PROGRAM) if PROGRAM else ""
 IS_WINDOWS_BUILD = PROGRAM is not None and PROGRAM.lower().endswith(".exe")
 UNDER_QEMU = any("qemu" in os.path.basename(part) for part in EMULATOR)
+# A big-endian C library under qemu-user cannot read the build machine's compiled
+# locales (they are little-endian), so every locale is C there.
+NO_UTF8_LOCALE = any("qemu-s390x" in os.path.basename(part) for part in EMULATOR)
 
 # Every run of the program, and of anything the tests start, has the same locale:
 # C for the POSIX build, where the locale's character set is the ANSI code page, so

@@ -156,6 +156,8 @@ def utf8_report(char_code, position):
 
 
 @unittest.skipIf(support.IS_WINDOWS_BUILD, "Wine's ANSI code page is 1252 whatever the locale")
+@unittest.skipIf(support.NO_UTF8_LOCALE,
+                 "a big-endian C library under qemu-user cannot read this machine's locales")
 class Utf8LocaleTest(support.ProgramTest):
     """Under a UTF-8 locale a file without mark is UTF-8, each maximal ill-formed
     subpart one U+FFFD (reported as its low byte, 253), and redirected output is UTF-8."""
