@@ -16,7 +16,7 @@
 #include "platform/ansi_decoder.h"
 #include "runtime/exceptions.h"
 #include "tests/support/reference_text.h"
-#include "text/text.h"
+#include "text/cp1252.h"
 
 namespace {
 
