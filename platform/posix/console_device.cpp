@@ -2,11 +2,13 @@
 // console. Only the files of this folder may use POSIX headers.
 //
 // Processed input is the terminal's signal keys (ISIG). Processed output is a flag
-// of this layer: while it is off, control characters are shown as their glyphs of
-// DOS code page 850 and never reach the terminal raw. A key is read with the
-// terminal switched to non-canonical, no-echo input for that read only
-// (terminal.h) and decoded by the key decoder (text/key_decoder.h); the terminal's
-// settings are put back as they were found at the end of the run.
+// of this layer: while it is on, BEL, BS, TAB, LF and CR act on the terminal; while
+// it is off, they too are shown as their glyphs of DOS code page 850, as every
+// other control character always is, so none reaches the terminal raw. Output that
+// is not a terminal keeps its bytes. A key is read with the terminal switched to
+// non-canonical, no-echo input for that read only (terminal.h) and decoded by the
+// key decoder (text/key_decoder.h); the terminal's settings are put back as they
+// were found at the end of the run.
 #include "platform/console_device.h"
 
 #include <sys/stat.h>
@@ -112,20 +114,28 @@ class TPosixConsole : public TConsoleDevice {
     if (Kind != TOutputKind::CharDevice) {
       return AnsiCodePageIsUtf8() ? text::Utf16ToUtf8Lossless(Text) : text::Utf16ToCp1252(Text);
     }
-    if ((FOutputMode & kProcessedMode) != 0) return text::Utf16ToUtf8(Text);
-    std::u16string Shown(Text);
-    for (char16_t& Unit : Shown) Unit = text::ControlGlyph(Unit);
-    return text::Utf16ToUtf8(Shown);
+    if (isatty(kStdOut) == 0) return text::Utf16ToUtf8(Text);
+    return ShownOnTerminal(Text, (FOutputMode & kProcessedMode) != 0);
   }
 
   int WriteOutput(const char* Data, std::size_t Size) override { return WriteAll(kStdOut, Data, Size); }
 
   void WriteErrorText(std::u16string_view Text) override {
-    const std::string Bytes = text::Utf16ToUtf8(Text);
+    // The report names the program's file, whose name may hold control characters.
+    const std::string Bytes = isatty(kStdErr) != 0 ? ShownOnTerminal(Text, true) : text::Utf16ToUtf8(Text);
     WriteAll(kStdErr, Bytes.data(), Bytes.size());
   }
 
  private:
+  /// Text as a terminal gets it: every control character shown as its symbol, but
+  /// with processed output on BEL, BS, TAB, LF and CR, which act. No escape
+  /// sequence in a name ever reaches the terminal.
+  static std::string ShownOnTerminal(std::u16string_view Text, bool Processed) {
+    std::u16string Shown(Text);
+    for (char16_t& Unit : Shown) Unit = Processed ? text::ProcessedGlyph(Unit) : text::ControlGlyph(Unit);
+    return text::Utf16ToUtf8(Shown);
+  }
+
   static int WriteAll(int Fd, const char* Data, std::size_t Size) {
     while (Size > 0) {
       const ssize_t Done = write(Fd, Data, Size);

@@ -73,7 +73,7 @@ TEST(PosixOutput, KindFollowsWhatStandardOutputIs) {
   close(Pipe);
 }
 
-TEST(PosixOutput, RawOutputOnATerminalShowsControlCharactersAsGlyphs) {
+TEST(PosixOutput, ATerminalGetsControlCharactersAsGlyphsButTheFiveThatAct) {
   const std::u16string Text = u"a\r\n\x07\x1B\x7F\x84\x9F\x00\xA0"s;
   TPty Pty;
   bool ReadBack = false;
@@ -90,8 +90,10 @@ TEST(PosixOutput, RawOutputOnATerminalShowsControlCharactersAsGlyphs) {
   }
   EXPECT_TRUE(ReadBack);
   EXPECT_EQ(Mode, kProcessedMode);  // processed output is on at the start
+  // Raw output: every control character a symbol. Processed output: BEL, CR and LF
+  // act, and an escape sequence is shown, not obeyed.
   EXPECT_EQ(Raw, Utf8(u"a♪◙•←⌂äƒ \xA0"));
-  EXPECT_EQ(Processed, Utf8(Text));
+  EXPECT_EQ(Processed, Utf8(u"a\r\n\x07←⌂äƒ \xA0"));
 }
 
 TEST(PosixOutput, OutputModeBelongsToTerminalsOnly) {
@@ -102,13 +104,14 @@ TEST(PosixOutput, OutputModeBelongsToTerminalsOnly) {
     const TRedirect Out(1, Null);
     std::uint32_t Mode = 0;
     ReadBack = RealConsoleDevice().GetMode(TStdHandle::Output, Mode);
-    // /dev/null is a character device, but no terminal: raw output cannot be set there.
+    // /dev/null is a character device, but no terminal: raw output cannot be set
+    // there, and the bytes go out as they are.
     RealConsoleDevice().SetMode(TStdHandle::Output, 0);
-    Encoded = RealConsoleDevice().Encode(u"\r\n", TOutputKind::CharDevice);
+    Encoded = RealConsoleDevice().Encode(u"\r\n\x1B[2J\x9B", TOutputKind::CharDevice);
   }
   close(Null);
   EXPECT_FALSE(ReadBack);
-  EXPECT_EQ(Encoded, "\r\n");
+  EXPECT_EQ(Encoded, "\r\n\x1B[2J\xC2\x9B");
 }
 
 TEST(PosixOutput, WriteOutputWritesEverythingOrGivesTheErrorCode) {
