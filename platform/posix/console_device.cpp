@@ -78,8 +78,9 @@ class TPosixConsole : public TConsoleDevice {
       const posix::TKeyReadMode KeyMode(Before);
       Read = text::ReadKey(FInput, Erase, Char);
       // A key with a character ends the key read: input already waiting behind it
-      // (the rest of a paste, keys typed ahead) is discarded, so it never reaches
-      // the next reader of the terminal, such as the shell.
+      // (the rest of a paste, keys typed ahead) and the pieces of a paste still
+      // arriving are discarded, so they never reach the next reader of the
+      // terminal, such as the shell.
       if (Read == text::TByteRead::Byte && Char != 0) FInput.DiscardWaiting();
     }
     // End of input (a hung-up terminal) or a failed read: there is no key to wait

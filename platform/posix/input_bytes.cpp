@@ -4,7 +4,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 
 namespace platform::posix {
 namespace {
@@ -52,7 +54,21 @@ void TInputBytes::PutBack(std::string_view Bytes) {
 
 void TInputBytes::DiscardWaiting() {
   FPending.clear();
-  tcflush(kStdIn, TCIFLUSH);
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point End = Clock::now() + std::chrono::milliseconds(kDiscardLimitMs);
+  for (;;) {
+    if (tcflush(kStdIn, TCIFLUSH) != 0) return;  // no terminal: nothing arrives in pieces
+    const auto Left = std::chrono::ceil<std::chrono::milliseconds>(End - Clock::now()).count();
+    if (Left <= 0) return;
+    struct pollfd Wait {};
+    Wait.fd = kStdIn;
+    Wait.events = POLLIN;
+    const int Ready = poll(&Wait, 1, static_cast<int>(std::min<decltype(Left)>(Left, kQuietMs)));
+    if (Ready < 0 && errno == EINTR) continue;
+    // Quiet for long enough, a failed wait, or a terminal that has gone (it would
+    // stay readable): done.
+    if (Ready <= 0 || (Wait.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return;
+  }
 }
 
 }  // namespace platform::posix

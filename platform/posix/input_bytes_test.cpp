@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "platform/posix/test_support.h"
 
@@ -72,4 +75,57 @@ TEST(PosixInputBytes, DiscardingTakesTheTerminalsWaitingInput) {
   EXPECT_EQ(Pty.Waiting(), "");
   std::uint8_t Byte = 0;
   EXPECT_EQ(Input.Next(0, Byte), TByteRead::Timeout);
+}
+
+namespace {
+/// The terminal in non-canonical mode, as while a key is read: each byte is input
+/// as soon as it arrives.
+void KeyReadingSettings(const TPty& Pty) {
+  struct termios Settings = Pty.Settings();
+  Settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  Pty.SetSettings(Settings);
+}
+}  // namespace
+
+TEST(PosixInputBytes, DiscardingGoesOnWhileAPasteArrivesInPieces) {
+  TPty Pty;
+  KeyReadingSettings(Pty);
+  const TRedirect In(0, Pty.Slave());
+  // 40 pieces of 256 bytes, 5 ms apart, as a terminal delivers a long paste.
+  const std::string Piece(256, 'p');
+  Pty.Type(Piece);
+  std::thread Paste([&] {
+    for (int i = 1; i < 40; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      Pty.Type(i == 39 ? "echo LEAKED\n" : Piece);
+    }
+  });
+  TInputBytes Input;
+  Input.DiscardWaiting();
+  Paste.join();
+  EXPECT_EQ(Pty.Waiting(), "");
+}
+
+TEST(PosixInputBytes, DiscardingEndsAfterASecondWhenInputNeverStops) {
+  TPty Pty;
+  KeyReadingSettings(Pty);
+  const TRedirect In(0, Pty.Slave());
+  std::atomic<bool> Stop{false};
+  std::thread Typist([&] {
+    while (!Stop) {
+      Pty.Type("x");
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  });
+  TInputBytes Input;
+  const auto Start = std::chrono::steady_clock::now();
+  Input.DiscardWaiting();
+  const auto Took = std::chrono::steady_clock::now() - Start;
+  // Keys typed from now on are the next reader's.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  Stop = true;
+  Typist.join();
+  EXPECT_GE(Took, std::chrono::milliseconds(TInputBytes::kDiscardLimitMs));
+  EXPECT_LT(Took, std::chrono::seconds(10));  // a bound, not a measurement: it ends
+  EXPECT_NE(Pty.Waiting(), "");
 }
