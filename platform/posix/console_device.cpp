@@ -61,14 +61,17 @@ class TPosixConsole : public TConsoleDevice {
                                                         : (Settings.c_lflag & ~static_cast<tcflag_t>(ISIG));
     if (Flags == Settings.c_lflag) return;
     // A background job that changes its terminal is stopped (SIGTTOU): it leaves the
-    // terminal as it is. A terminal that is not the controlling one has no foreground.
-    const pid_t Foreground = tcgetpgrp(kStdIn);
-    if (Foreground != -1 && Foreground != getpgrp()) return;
+    // terminal as it is.
+    if (!posix::InForeground()) return;
     Settings.c_lflag = Flags;
     posix::ChangeTerminal(Settings);
   }
 
   bool ReadInputRecord(TInputRecord& Record) override {
+    // A background job waits stopped until it is in the foreground: the key mode
+    // starts from the settings the terminal has there, not from the shell's own
+    // while it reads a command line.
+    posix::WaitForForeground();
     struct termios Before;
     if (tcgetattr(kStdIn, &Before) != 0) return false;
     const int Erase = Before.c_cc[VERASE] == _POSIX_VDISABLE ? text::kNoEraseByte : Before.c_cc[VERASE];
