@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -94,6 +95,29 @@ TEST(PosixOutput, ATerminalGetsControlCharactersAsGlyphsButTheFiveThatAct) {
   // act, and an escape sequence is shown, not obeyed.
   EXPECT_EQ(Raw, Utf8(u"a♪◙•←⌂äƒ \xA0"));
   EXPECT_EQ(Processed, Utf8(u"a\r\n\x07←⌂äƒ \xA0"));
+}
+
+TEST(PosixOutput, TheRuntimeReportOnATerminalShowsControlCharactersAsGlyphs) {
+  // The report names the program's file, whose name may hold an escape sequence.
+  const std::u16string Text = u"x\x1B[2J\x9B\a.";
+  TPty Pty;
+  {
+    const TRedirect Err(2, Pty.Slave());
+    RealConsoleDevice().WriteErrorText(Text);
+  }
+  EXPECT_EQ(Pty.Shown(), Utf8(u"x←[2Jø\a."));
+  // Elsewhere its bytes are kept.
+  int Ends[2];
+  ASSERT_EQ(pipe(Ends), 0);
+  {
+    const TRedirect Err(2, Ends[1]);
+    RealConsoleDevice().WriteErrorText(Text);
+  }
+  close(Ends[1]);
+  char Buffer[64];
+  const ssize_t Got = read(Ends[0], Buffer, sizeof Buffer);
+  close(Ends[0]);
+  EXPECT_EQ(std::string(Buffer, static_cast<std::size_t>(std::max<ssize_t>(Got, 0))), Utf8(Text));
 }
 
 TEST(PosixOutput, OutputModeBelongsToTerminalsOnly) {
