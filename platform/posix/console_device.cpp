@@ -2,13 +2,13 @@
 // console. Only the files of this folder may use POSIX headers.
 //
 // Processed input is the terminal's signal keys (ISIG). Processed output is a flag
-// of this layer: while it is on, BEL, BS, TAB, LF and CR act on the terminal; while
-// it is off, they too are shown as their glyphs of DOS code page 850, as every
-// other control character always is, so none reaches the terminal raw. Output that
-// is not a terminal keeps its bytes. A key is read with the terminal switched to
-// non-canonical, no-echo input for that read only (terminal.h) and decoded by the
-// key decoder (text/key_decoder.h); the terminal's settings are put back as they
-// were found at the end of the run.
+// of this layer. On a terminal every control character is shown as its glyph of DOS
+// code page 850, so that none reaches the terminal raw, except that BEL, BS, TAB, LF
+// and CR act while processed output is on. Output that is not a terminal keeps its
+// bytes. A key is read with the terminal switched to non-canonical, no-echo input
+// for that read only (terminal.h) and decoded by the key decoder
+// (text/key_decoder.h); the terminal's settings are put back as they were found at
+// the end of the run.
 #include "platform/console_device.h"
 
 #include <sys/stat.h>

@@ -19,6 +19,9 @@ text::TByteRead TInputBytes::Next(int WaitMs, std::uint8_t& Byte) {
     FPending.erase(0, 1);
     return text::TByteRead::Byte;
   }
+  // A stop and its continue interrupt a wait (EINTR from poll; read starts again by
+  // itself, SA_RESTART): the handlers have given the terminal its key mode again
+  // before this code runs (terminal.cpp), so the wait simply goes on.
   if (WaitMs != text::kWaitForever) {
     struct pollfd Wait {};
     Wait.fd = kStdIn;
