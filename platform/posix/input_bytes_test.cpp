@@ -87,25 +87,8 @@ void KeyReadingSettings(const TPty& Pty) {
 }
 }  // namespace
 
-TEST(PosixInputBytes, DiscardingGoesOnWhileAPasteArrivesInPieces) {
-  TPty Pty;
-  KeyReadingSettings(Pty);
-  const TRedirect In(0, Pty.Slave());
-  // 40 pieces of 256 bytes, 5 ms apart, as a terminal delivers a long paste.
-  const std::string Piece(256, 'p');
-  Pty.Type(Piece);
-  std::thread Paste([&] {
-    for (int i = 1; i < 40; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      Pty.Type(i == 39 ? "echo LEAKED\n" : Piece);
-    }
-  });
-  TInputBytes Input;
-  Input.DiscardWaiting();
-  Paste.join();
-  EXPECT_EQ(Pty.Waiting(), "");
-}
-
+// The discard that goes on while a paste arrives in pieces is shown end to end
+// (tests/e2e/test_terminal.py); here its limit.
 TEST(PosixInputBytes, DiscardingEndsAfterASecondWhenInputNeverStops) {
   TPty Pty;
   KeyReadingSettings(Pty);
@@ -114,7 +97,7 @@ TEST(PosixInputBytes, DiscardingEndsAfterASecondWhenInputNeverStops) {
   std::thread Typist([&] {
     while (!Stop) {
       Pty.Type("x");
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
   });
   TInputBytes Input;
