@@ -13,6 +13,11 @@ if(WIN32)
   # loading any of them.
   target_link_options(zeichenwert_settings INTERFACE -static)
 else()
+  # 64-bit file offsets in every file of the build, GoogleTest's sources included, so
+  # that all agree on off_t and struct stat: on a 32-bit C library stat, open and fstat
+  # then work on files of 2 GiB and more instead of failing with EOVERFLOW. 64-bit
+  # targets have them anyway; platform/posix checks the width at compile time.
+  add_compile_definitions(_FILE_OFFSET_BITS=64)
   # How the programs are linked on Linux. Scripts call zeichenwert once per character,
   # so its start-up is most of its cost, and loading the shared C++ runtime costs more
   # than a lookup in a small file:
