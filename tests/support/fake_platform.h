@@ -33,6 +33,9 @@ class TFakeConsole : public platform::TConsoleDevice {
   // Record.
   std::string Output;                      ///< bytes written to standard output
   std::string OutputAtRead;                ///< Output when the last key or stream read began
+  std::uint32_t OutputModeAtRead = 0;      ///< OutputMode when the last key or stream read began
+  std::vector<std::uint32_t> OutputModesSet;  ///< every mode set on the output console, in order
+  std::vector<std::uint32_t> WriteModes;   ///< OutputMode in force at each WriteOutput call
   std::u16string ErrorText;                ///< standard error
   int HandleTakes = 0;
   int Writes = 0;
