@@ -8,6 +8,7 @@
 #include <climits>
 #include <string>
 
+#include "platform/paste_discard.h"
 #include "platform/win32/stream_input.h"
 #include "platform/write_all.h"
 
@@ -51,6 +52,13 @@ std::string ToCodePage(std::u16string_view Text, UINT CodePage) {
   return Bytes;
 }
 
+// The console input handle is signalled while input is waiting.
+void DiscardInputBehindKey(HANDLE Input) {
+  DiscardUntilQuiet([Input] { FlushConsoleInputBuffer(Input); },
+                    [Input](std::uint32_t Ms) { return WaitForSingleObject(Input, Ms) == WAIT_OBJECT_0; },
+                    [] { return GetTickCount64(); });
+}
+
 class TWin32Console : public TConsoleDevice {
  public:
   void TakeStdHandles() override {
@@ -82,11 +90,11 @@ class TWin32Console : public TConsoleDevice {
         Record.UnicodeChar = static_cast<char16_t>(Input.Event.KeyEvent.uChar.UnicodeChar);
       }
     }
-    // A key with a character ends the key read: input already waiting behind it
-    // (the rest of a paste, keys typed ahead) is discarded, so it never reaches the
-    // next reader of the console, such as the shell.
+    // A key with a character ends the key read: input behind it (the rest of a
+    // paste, keys typed ahead, also what goes on arriving in pieces) is discarded,
+    // so it never reaches the next reader of the console, such as the shell.
     if (Record.EventType == kKeyEvent && Record.KeyDown && Record.UnicodeChar != 0) {
-      FlushConsoleInputBuffer(FInput);
+      DiscardInputBehindKey(FInput);
     }
     return true;
   }
