@@ -15,10 +15,8 @@ struct TScriptedInput {
 
   std::deque<std::uint64_t> Arrivals;  ///< milliseconds after the key, ascending
   std::uint64_t Now = 0;
-  int Discards = 0;
 
   void Discard() {
-    ++Discards;
     while (!Arrivals.empty() && Arrivals.front() <= Now) Arrivals.pop_front();
   }
   bool WaitForInput(std::uint32_t Ms) {

@@ -76,8 +76,8 @@ int TOutputChannel::WriteToDevice() {
   platform::TConsoleDevice& Out = Device();
   std::uint32_t Mode = 0;
   // A console with virtual-terminal processing on would show no symbol for a
-  // control character, drop U+0000 and obey escape sequences, a file name's
-  // included. Switched off for this write alone, the console shows the bytes as the
+  // control character, drop U+0000 and obey escape sequences, those in a file name
+  // too. Switched off for this write alone, the console shows the bytes as the
   // classic console does; between writes the mode is as it was found.
   if (FKind != platform::TOutputKind::CharDevice || !Out.GetMode(platform::TStdHandle::Output, Mode) ||
       (Mode & platform::kVirtualTerminalMode) == 0) {

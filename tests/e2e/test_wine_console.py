@@ -146,32 +146,31 @@ def run_keys(keys):
 @unittest.skipUnless(support.IS_WINDOWS_BUILD, "only the Windows build reads console key records")
 class WineConsoleTest(support.ProgramTest):
     def test_keys(self):
-        # keys typed, the prompt line and the report line as the console shows them;
-        # None where Wine shows a control character otherwise than Windows does.
+        # keys typed, echo, character of the reported code, reported code. None: one
+        # character that Wine draws otherwise than Windows (a control character), or
+        # the code page's "?" for a character it lacks.
         cases = [
-            (b"a", "Zeichen: a", 'Das Zeichen "a" hat den ASCII-Wert 97.'),
-            ("ä".encode(), "Zeichen: ä", None, 132),
-            ("ß".encode(), "Zeichen: ß", None, 225),
+            (b"a", "a", "a", 97),
+            ("ä".encode(), "ä", None, 132),
+            ("ß".encode(), "ß", "á", 225),
             (b"\r", None, None, 13),  # Enter: its echo does not end the line
-            (b"\x1b[15~b", "Zeichen: b", 'Das Zeichen "b" hat den ASCII-Wert 98.'),  # F5 passed over
-            (b"\x1b[Ax", "Zeichen: x", 'Das Zeichen "x" hat den ASCII-Wert 120.'),  # an arrow key too
+            (b"\x1b[15~b", "b", "b", 98),  # F5 passed over
+            (b"\x1b[Ax", "x", "x", 120),  # an arrow key too
         ]
-        for keys, prompt_line, report_line, *value in cases:
+        for keys, echo, shown, value in cases:
             with self.subTest(keys=keys):
                 console, code = run_keys(keys)
                 lines = console.text().split("\n")
                 self.assertIn(support.PROGRAM_NAME + " V1.11 (K7.1)", lines, "banner")
                 prompt = next((i for i, line in enumerate(lines) if line.startswith("Zeichen: ")), None)
                 self.assertIsNotNone(prompt, f"no prompt line in {lines!r}")
-                shown = lines[prompt : prompt + 2]
-                if prompt_line is not None:
-                    self.assertEqual(shown[0], prompt_line, "prompt line")
-                else:
-                    self.assertEqual(len(shown[0]), len("Zeichen: ") + 1, f"prompt line {shown[0]!r}")
-                if report_line is not None:
-                    self.assertEqual(shown[1], report_line, "report line")
-                else:
-                    self.assertRegex(shown[1], rf'^Das Zeichen ".?" hat den ASCII-Wert {value[0]}\.$', "report line")
+                prompt_line, report_line = lines[prompt : prompt + 2]
+                self.assertRegex(prompt_line, "^Zeichen: " + (re.escape(echo) if echo else ".") + "$", "prompt line")
+                self.assertRegex(
+                    report_line,
+                    '^Das Zeichen "' + (re.escape(shown) if shown else ".") + f'" hat den ASCII-Wert {value}\\.$',
+                    "report line",
+                )
                 self.assertEqual(code, 0, "exit code")
                 self.assertEqual(console.stderr, b"", "stderr")
 

@@ -14,7 +14,9 @@
 
 /// A scriptable console: queued key records and stream input, captured output.
 /// Output is encoded as UTF-8; while processed output is off on a console, control
-/// characters are shown as their code-page glyphs, as a real console shows them.
+/// characters are shown as their code-page glyphs, as the classic console shows
+/// them. Virtual-terminal processing changes nothing shown; WriteModes tells the
+/// mode each write had.
 class TFakeConsole : public platform::TConsoleDevice {
  public:
   // Script.
