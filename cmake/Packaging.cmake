@@ -121,7 +121,7 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   # A cross build is packaged for its target: Debian's name for the processor.
   if(CMAKE_CROSSCOMPILING)
-    set(debian_architectures aarch64=arm64 s390x=s390x)
+    set(debian_architectures aarch64=arm64 s390x=s390x armv7l=armhf)
     list(FILTER debian_architectures INCLUDE REGEX "^${CMAKE_SYSTEM_PROCESSOR}=")
     if(NOT debian_architectures)
       message(FATAL_ERROR "no Debian architecture known for ${CMAKE_SYSTEM_PROCESSOR}")

@@ -13,6 +13,11 @@ if(WIN32)
   # loading any of them.
   target_link_options(zeichenwert_settings INTERFACE -static)
 else()
+  # 64-bit file offsets in every file of the build, GoogleTest's sources included, so
+  # that all agree on off_t and struct stat: on a 32-bit C library stat, open and fstat
+  # then work on files of 2 GiB and more instead of failing with EOVERFLOW. 64-bit
+  # targets have them anyway; platform/posix checks the width at compile time.
+  add_compile_definitions(_FILE_OFFSET_BITS=64)
   # How the programs are linked on Linux. Scripts call zeichenwert once per character,
   # so its start-up is most of its cost, and loading the shared C++ runtime costs more
   # than a lookup in a small file:
@@ -23,16 +28,21 @@ else()
   #                   about a third more than /bin/true's start.
   #   static-pie      everything linked in, still position independent: it loads no
   #                   shared library and starts faster than /bin/true. The release
-  #                   build and the packages use it.
-  set(ZEICHENWERT_LINK dynamic CACHE STRING "Linking of the programs: dynamic, static-runtime or static-pie")
-  set_property(CACHE ZEICHENWERT_LINK PROPERTY STRINGS dynamic static-runtime static-pie)
+  #                   build and the packages use it, but for armhf (static, below).
+  #   static          everything linked in, at a fixed address: for a target whose C
+  #                   library has no start file for a static PIE (rcrt1.o), as
+  #                   Debian 12's armhf has none; its package uses it.
+  set(ZEICHENWERT_LINK dynamic CACHE STRING "Linking of the programs: dynamic, static-runtime, static-pie or static")
+  set_property(CACHE ZEICHENWERT_LINK PROPERTY STRINGS dynamic static-runtime static-pie static)
   if(ZEICHENWERT_LINK STREQUAL "static-runtime")
     target_link_options(zeichenwert_settings INTERFACE -static-libstdc++ -static-libgcc)
   elseif(ZEICHENWERT_LINK STREQUAL "static-pie")
     set(CMAKE_POSITION_INDEPENDENT_CODE ON)
     target_link_options(zeichenwert_settings INTERFACE -static-pie)
+  elseif(ZEICHENWERT_LINK STREQUAL "static")
+    target_link_options(zeichenwert_settings INTERFACE -static)
   elseif(NOT ZEICHENWERT_LINK STREQUAL "dynamic")
-    message(FATAL_ERROR "ZEICHENWERT_LINK must be dynamic, static-runtime or static-pie, not ${ZEICHENWERT_LINK}")
+    message(FATAL_ERROR "ZEICHENWERT_LINK must be dynamic, static-runtime, static-pie or static, not ${ZEICHENWERT_LINK}")
   endif()
 endif()
 

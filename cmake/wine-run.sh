@@ -4,6 +4,8 @@
 #   wine-run.sh [--prefix=DIR] --start                  create the prefix, start Wine's server
 #   wine-run.sh [--prefix=DIR] --stop                   end the server of the prefix
 # The prefix is $ZEICHENWERT_WINEPREFIX when set, else DIR, else ./wineprefix.
+# A terminal on standard input is replaced by /dev/null unless
+# ZEICHENWERT_WINE_CONSOLE=1 asks for a Wine console on it.
 #
 # Wine's server and its service processes outlive the program. Started by the
 # program itself they would inherit its standard streams, and CTest would wait
@@ -70,8 +72,9 @@ exec {lock}>&-
 [[ $1 == --start ]] && exit 0
 
 # A terminal on standard input would make Wine open a console for the program,
-# and a closed one would be taken by the first file that Wine opens itself.
-if [[ -t 0 ]] || ! { true 9<&0; } 2>/dev/null; then
+# and a closed one would be taken by the first file that Wine opens itself. A test
+# that types into a Wine console on a terminal sets ZEICHENWERT_WINE_CONSOLE=1.
+if { [[ -t 0 ]] && [[ ${ZEICHENWERT_WINE_CONSOLE:-} != 1 ]]; } || ! { true 9<&0; } 2>/dev/null; then
   exec </dev/null
 fi
 exec "$wine_dir/wine64" "$@"

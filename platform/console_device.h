@@ -22,6 +22,11 @@ enum class TStdHandle { Input, Output };
 /// Bit of a handle's console mode: processed output on the output handle,
 /// processed input (Ctrl+C handled by the system) on the input handle.
 inline constexpr std::uint32_t kProcessedMode = 1;
+/// Bit of the output handle's console mode: virtual-terminal processing, which
+/// Windows Terminal and every pseudo console switch on. While it is on, the console
+/// shows no symbol for a control character, drops U+0000 and obeys escape
+/// sequences. The POSIX device never reports it.
+inline constexpr std::uint32_t kVirtualTerminalMode = 4;
 
 /// The fields of one console input record that key reading looks at.
 struct TInputRecord {

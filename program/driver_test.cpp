@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "console/console.h"
 #include "program/run_state.h"
 #include "runtime/process.h"
@@ -97,4 +99,27 @@ TEST_F(DriverTest, BufferedOutputIsWrittenOutAtTheEnd) {
   RunWithFakes();
   EXPECT_EQ(Fake.Console.OutputText(),
             kBanner + u"Zeichen: a\r\nDas Zeichen \"a\" hat den ASCII-Wert 97.\r\n");
+}
+
+TEST_F(DriverTest, VirtualTerminalConsoleIsAsFoundAtThePromptAndAtTheEnd) {
+  // As Windows Terminal starts a program: processed output, wrap at the line end and
+  // virtual-terminal processing on; processed input among the input bits.
+  Fake.Console.OutputIsConsole = true;
+  Fake.Console.OutputMode = 0x7;
+  Fake.Console.InputMode = 0x1F7;
+  Fake.Console.PressKey(u'\r');
+  EXPECT_EQ(RunWithFakes(), 0);
+  // Ctrl+C at the prompt ends the run with the mode found there.
+  EXPECT_EQ(Fake.Console.OutputModeAtRead, 0x7u);
+  EXPECT_EQ(Fake.Console.OutputMode, 0x7u);
+  EXPECT_EQ(Fake.Console.InputMode, 0x1F7u);
+  // Every write as on the classic console; the echo and the report in raw output.
+  int RawWrites = 0;
+  for (const std::uint32_t Mode : Fake.Console.WriteModes) {
+    EXPECT_EQ(Mode & platform::kVirtualTerminalMode, 0u);
+    RawWrites += (Mode & platform::kProcessedMode) == 0;
+  }
+  EXPECT_EQ(RawWrites, 2);
+  EXPECT_EQ(Fake.Console.OutputText(),
+            kBanner + u"Zeichen: \u266a\r\nDas Zeichen \"\u266a\" hat den ASCII-Wert 13.\r\n");
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "program/run_state.h"
 #include "tests/support/fake_platform.h"
 
@@ -49,5 +52,37 @@ TEST_F(QueryTest, HighByteOfTheKeyIsDropped) {
     EXPECT_EQ(Zeichen, Case.Code);
     EXPECT_EQ(Fake.Console.OutputText(),
               u"Zeichen: " + std::u16string(1, static_cast<char16_t>(Case.Code)) + u"\r\n");
+  }
+}
+
+TEST_F(QueryTest, EchoOnAVirtualTerminalConsoleIsWrittenAsOnTheClassicOne) {
+  // Processed output, wrap at the line end, virtual-terminal processing: as Windows
+  // Terminal starts a program. Each write has virtual-terminal processing off and
+  // the processed bit of its stretch; between writes and at the key read the mode is
+  // as found, processed output aside.
+  const struct {
+    const char* Name;
+    std::uint32_t Found;
+    std::vector<std::uint32_t> ModesSet;
+    std::vector<std::uint32_t> WriteModes;  // prompt, echo, line end
+  } Cases[] = {
+      {"virtual-terminal console", 0x7, {0x3, 0x7, 0x6, 0x2, 0x6, 0x7, 0x3, 0x7}, {0x3, 0x2, 0x3}},
+      {"classic console", 0x3, {0x2, 0x3}, {0x3, 0x2, 0x3}},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    Fake.Console.OutputMode = Case.Found;
+    Fake.Console.OutputModesSet.clear();
+    Fake.Console.WriteModes.clear();
+    Fake.Console.Output.clear();
+    Fake.Console.Records.clear();
+    Fake.Console.PressKey(u'\x1b');
+    QueryCharacter();
+    EXPECT_EQ(Fake.Console.OutputModeAtRead, Case.Found);
+    EXPECT_EQ(Fake.Console.OutputModesSet, Case.ModesSet);
+    EXPECT_EQ(Fake.Console.WriteModes, Case.WriteModes);
+    EXPECT_EQ(Fake.Console.OutputMode, Case.Found);
+    EXPECT_EQ(Fake.Console.InputMode, 1u);
+    EXPECT_EQ(Fake.Console.OutputText(), u"Zeichen: \u2190\r\n");
   }
 }

@@ -1,6 +1,7 @@
 #include "runtime/output_channel.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "runtime/exceptions.h"
 
@@ -60,7 +61,7 @@ void TOutputChannel::Reset() {
 
 void TOutputChannel::WriteBuffer() {
   if (FBuffer.empty()) return;
-  const int Code = Device().WriteOutput(FBuffer.data(), FBuffer.size());
+  const int Code = WriteToDevice();
   FBuffer.clear();
   // A write that the system takes without writing anything fails as a full disk
   // does in the runtime's own terms, the same on every target.
@@ -69,6 +70,23 @@ void TOutputChannel::WriteBuffer() {
   } else if (Code != 0) {
     FPendingError = Code;
   }
+}
+
+int TOutputChannel::WriteToDevice() {
+  platform::TConsoleDevice& Out = Device();
+  std::uint32_t Mode = 0;
+  // A console with virtual-terminal processing on would show no symbol for a
+  // control character, drop U+0000 and obey escape sequences, those in a file name
+  // too. Switched off for this write alone, the console shows the bytes as the
+  // classic console does; between writes the mode is as it was found.
+  if (FKind != platform::TOutputKind::CharDevice || !Out.GetMode(platform::TStdHandle::Output, Mode) ||
+      (Mode & platform::kVirtualTerminalMode) == 0) {
+    return Out.WriteOutput(FBuffer.data(), FBuffer.size());
+  }
+  Out.SetMode(platform::TStdHandle::Output, Mode & ~platform::kVirtualTerminalMode);
+  const int Code = Out.WriteOutput(FBuffer.data(), FBuffer.size());
+  Out.SetMode(platform::TStdHandle::Output, Mode);
+  return Code;
 }
 
 TOutputChannel& StdOut() {

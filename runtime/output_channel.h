@@ -10,7 +10,8 @@ namespace runtime {
 
 /// The runtime's standard-output text channel: converts UTF-16 text to the code
 /// page of what standard output is, gathers the bytes in a 128-byte buffer and
-/// keeps a pending error code instead of failing.
+/// keeps a pending error code instead of failing. A console's virtual-terminal
+/// processing is off for each of its writes alone.
 class TOutputChannel {
  public:
   static constexpr std::size_t kBufferSize = 128;
@@ -38,6 +39,8 @@ class TOutputChannel {
   enum class TState { Closed, Open, Failed };
   platform::TConsoleDevice& Device() const;
   void WriteBuffer();
+  /// Hands the buffer to the device; returns what its WriteOutput gives.
+  int WriteToDevice();
 
   platform::TConsoleDevice* FDevice;
   TState FState = TState::Closed;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tests/support/fake_platform.h"
 
@@ -85,4 +87,39 @@ TEST_F(OutputChannelTest, WriteThatTakesNothingFailsWith101) {
   Channel.Flush();
   EXPECT_EQ(Channel.TakeError(), 101);
   EXPECT_EQ(Device.Output, "");
+}
+
+TEST_F(OutputChannelTest, VirtualTerminalProcessingIsOffForEachConsoleWriteAlone) {
+  // 200 bytes: two writes, a full buffer and the flush.
+  const std::u16string Text(200, u'x');
+  const struct {
+    const char* Name;
+    bool IsConsole;
+    TOutputKind Kind;
+    std::uint32_t Found;
+    std::vector<std::uint32_t> WriteModes;
+    std::vector<std::uint32_t> ModesSet;
+  } Cases[] = {
+      {"virtual-terminal console", true, TOutputKind::CharDevice, 0x7, {0x3, 0x3}, {0x3, 0x7, 0x3, 0x7}},
+      {"the same in raw output", true, TOutputKind::CharDevice, 0x6, {0x2, 0x2}, {0x2, 0x6, 0x2, 0x6}},
+      {"classic console", true, TOutputKind::CharDevice, 0x3, {0x3, 0x3}, {}},
+      // Not a console: no mode is asked for or set.
+      {"other character device", false, TOutputKind::CharDevice, 0x7, {0x7, 0x7}, {}},
+      {"file or pipe", false, TOutputKind::Other, 0x7, {0x7, 0x7}, {}},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    TFakeConsole Console;
+    Console.OutputIsConsole = Case.IsConsole;
+    Console.Kind = Case.Kind;
+    Console.OutputMode = Case.Found;
+    TOutputChannel Out{&Console};
+    Out.Write(Text);
+    Out.Flush();
+    Out.Close();
+    EXPECT_EQ(Console.Output, std::string(200, 'x'));
+    EXPECT_EQ(Console.WriteModes, Case.WriteModes);
+    EXPECT_EQ(Console.OutputModesSet, Case.ModesSet);
+    EXPECT_EQ(Console.OutputMode, Case.Found);
+  }
 }

@@ -16,6 +16,10 @@
 #include "text/upper_case.h"
 #include "text/utf8.h"
 
+// The file test and the reads reach files of 2 GiB and more only with 64-bit file
+// offsets; the build sets them for every file (_FILE_OFFSET_BITS=64).
+static_assert(sizeof(off_t) == 8, "off_t must be 64 bits wide: compile with _FILE_OFFSET_BITS=64");
+
 namespace platform {
 namespace {
 int SavedArgC = 0;

@@ -8,12 +8,28 @@
 #include <climits>
 #include <string>
 
+#include "platform/paste_discard.h"
 #include "platform/win32/stream_input.h"
+#include "platform/write_all.h"
 
 namespace platform {
 namespace {
 
 int LastError() { return static_cast<int>(GetLastError()); }
+
+// Writes all bytes to a handle: 0, the error code of the failed write, or
+// kNothingWritten. The count WriteFile reports for a console is not trusted.
+int WriteHandle(HANDLE Handle, const char* Data, std::size_t Size) {
+  DWORD Mode = 0;
+  const bool Console = GetConsoleMode(Handle, &Mode) != FALSE;
+  return WriteAllBytes(Data, Size, Console, [Handle](const char* Piece, std::size_t PieceSize) {
+    DWORD Written = 0;
+    if (!WriteFile(Handle, Piece, static_cast<DWORD>(PieceSize), &Written, nullptr)) {
+      return TWriteReport{LastError(), 0};
+    }
+    return TWriteReport{0, Written};
+  });
+}
 
 // Converts UTF-16 text to the bytes of a code page, without a default character:
 // the code page's best fit or its own default replaces what it lacks.
@@ -34,6 +50,13 @@ std::string ToCodePage(std::u16string_view Text, UINT CodePage) {
     Text.remove_prefix(Take);
   }
   return Bytes;
+}
+
+// The console input handle is signalled while input is waiting.
+void DiscardInputBehindKey(HANDLE Input) {
+  DiscardUntilQuiet([Input] { FlushConsoleInputBuffer(Input); },
+                    [Input](std::uint32_t Ms) { return WaitForSingleObject(Input, Ms) == WAIT_OBJECT_0; },
+                    [] { return GetTickCount64(); });
 }
 
 class TWin32Console : public TConsoleDevice {
@@ -67,11 +90,11 @@ class TWin32Console : public TConsoleDevice {
         Record.UnicodeChar = static_cast<char16_t>(Input.Event.KeyEvent.uChar.UnicodeChar);
       }
     }
-    // A key with a character ends the key read: input already waiting behind it
-    // (the rest of a paste, keys typed ahead) is discarded, so it never reaches the
-    // next reader of the console, such as the shell.
+    // A key with a character ends the key read: input behind it (the rest of a
+    // paste, keys typed ahead, also what goes on arriving in pieces) is discarded,
+    // so it never reaches the next reader of the console, such as the shell.
     if (Record.EventType == kKeyEvent && Record.KeyDown && Record.UnicodeChar != 0) {
-      FlushConsoleInputBuffer(FInput);
+      DiscardInputBehindKey(FInput);
     }
     return true;
   }
@@ -106,30 +129,16 @@ class TWin32Console : public TConsoleDevice {
   }
 
   int WriteOutput(const char* Data, std::size_t Size) override {
-    const HANDLE Output = GetStdHandle(STD_OUTPUT_HANDLE);
-    while (Size > 0) {
-      const DWORD Chunk = Size < 0x40000000 ? static_cast<DWORD>(Size) : 0x40000000;
-      DWORD Written = 0;
-      if (!WriteFile(Output, Data, Chunk, &Written, nullptr)) return LastError();
-      // A write that takes nothing would never finish.
-      if (Written == 0) return kNothingWritten;
-      Data += Written;
-      Size -= Written;
-    }
-    return 0;
+    return WriteHandle(GetStdHandle(STD_OUTPUT_HANDLE), Data, Size);
   }
 
+  // The report's text holds no control character but CR and LF (class names and
+  // messages are the runtime's own, and a Windows file name holds none), which a
+  // console shows alike with or without virtual-terminal processing: the console
+  // mode stays as it is.
   void WriteErrorText(std::u16string_view Text) override {
     const std::string Bytes = ToCodePage(Text, CP_OEMCP);
-    const HANDLE Error = GetStdHandle(STD_ERROR_HANDLE);
-    const char* Data = Bytes.data();
-    std::size_t Size = Bytes.size();
-    DWORD Written = 0;
-    while (Size > 0 && WriteFile(Error, Data, static_cast<DWORD>(Size), &Written, nullptr) &&
-           Written > 0) {
-      Data += Written;
-      Size -= Written;
-    }
+    WriteHandle(GetStdHandle(STD_ERROR_HANDLE), Bytes.data(), Bytes.size());
   }
 
  private:

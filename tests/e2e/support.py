@@ -72,6 +72,20 @@ def ansi(text):
     return bytes(out)
 
 
+def report(char_code, position):
+    """The report line of a file lookup for a reported (already mapped) code, as
+    written to a file or pipe."""
+    shown_char = "" if char_code == 0 else chr(char_code)
+    grouped = f"{position:,}".replace(",", ".")
+    return ansi(f'Das Zeichen "{shown_char}" an Position {grouped} hat den ASCII-Wert {char_code}.\r\n')
+
+
+def not_found(position):
+    """The message for a position beyond the end of the file's text."""
+    grouped = f"{position:,}".replace(",", ".")
+    return f"Das Zeichen an Position {grouped} konnte nicht gefunden werden!\r\n".encode("cp1252")
+
+
 class Result:
     def __init__(self, stdout, stderr, code):
         self.stdout = stdout

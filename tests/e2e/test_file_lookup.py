@@ -4,19 +4,7 @@ import os
 import unittest
 
 import support
-from support import ansi, banner, run, temp_dir
-
-
-def report(char_code, position):
-    """The long report line for a reported (already mapped) code."""
-    shown_char = "" if char_code == 0 else chr(char_code)
-    grouped = f"{position:,}".replace(",", ".")
-    return ansi(f'Das Zeichen "{shown_char}" an Position {grouped} hat den ASCII-Wert {char_code}.\r\n')
-
-
-def not_found(position):
-    grouped = f"{position:,}".replace(",", ".")
-    return f"Das Zeichen an Position {grouped} konnte nicht gefunden werden!\r\n".encode("cp1252")
+from support import banner, not_found, report, run, temp_dir
 
 
 def load_failure(name):

@@ -29,11 +29,15 @@ bool TFakeConsole::GetMode(TStdHandle Handle, std::uint32_t& Mode) {
 
 void TFakeConsole::SetMode(TStdHandle Handle, std::uint32_t Mode) {
   if (Handle == TStdHandle::Input && InputIsConsole) InputMode = Mode;
-  if (Handle == TStdHandle::Output && OutputIsConsole) OutputMode = Mode;
+  if (Handle == TStdHandle::Output && OutputIsConsole) {
+    OutputMode = Mode;
+    OutputModesSet.push_back(Mode);
+  }
 }
 
 bool TFakeConsole::ReadInputRecord(platform::TInputRecord& Record) {
   OutputAtRead = Output;
+  OutputModeAtRead = OutputMode;
   if (ReadThrowsBadAlloc) throw std::bad_alloc();
   if (!InputIsConsole || Records.empty()) return false;
   Record = Records.front();
@@ -43,6 +47,7 @@ bool TFakeConsole::ReadInputRecord(platform::TInputRecord& Record) {
 
 int TFakeConsole::ReadStreamChar(char16_t& Char) {
   OutputAtRead = Output;
+  OutputModeAtRead = OutputMode;
   if (StreamInput.empty()) return platform::kEndOfInput;
   Char = StreamInput.front();
   StreamInput.erase(0, 1);
@@ -60,6 +65,7 @@ std::string TFakeConsole::Encode(std::u16string_view Text, platform::TOutputKind
 
 int TFakeConsole::WriteOutput(const char* Data, std::size_t Size) {
   ++Writes;
+  WriteModes.push_back(OutputMode);
   if (WriteError != 0 && Writes >= FirstFailingWrite && Writes <= LastFailingWrite) return WriteError;
   Output.append(Data, Size);
   return 0;

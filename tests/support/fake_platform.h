@@ -14,7 +14,9 @@
 
 /// A scriptable console: queued key records and stream input, captured output.
 /// Output is encoded as UTF-8; while processed output is off on a console, control
-/// characters are shown as their code-page glyphs, as a real console shows them.
+/// characters are shown as their code-page glyphs, as the classic console shows
+/// them. Virtual-terminal processing changes nothing shown; WriteModes tells the
+/// mode each write had.
 class TFakeConsole : public platform::TConsoleDevice {
  public:
   // Script.
@@ -33,6 +35,9 @@ class TFakeConsole : public platform::TConsoleDevice {
   // Record.
   std::string Output;                      ///< bytes written to standard output
   std::string OutputAtRead;                ///< Output when the last key or stream read began
+  std::uint32_t OutputModeAtRead = 0;      ///< OutputMode when the last key or stream read began
+  std::vector<std::uint32_t> OutputModesSet;  ///< every mode set on the output console, in order
+  std::vector<std::uint32_t> WriteModes;   ///< OutputMode in force at each WriteOutput call
   std::u16string ErrorText;                ///< standard error
   int HandleTakes = 0;
   int Writes = 0;
