@@ -4,9 +4,11 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
+
+#include "platform/paste_discard.h"
 
 namespace platform::posix {
 namespace {
@@ -57,21 +59,25 @@ void TInputBytes::PutBack(std::string_view Bytes) {
 
 void TInputBytes::DiscardWaiting() {
   FPending.clear();
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point End = Clock::now() + std::chrono::milliseconds(kDiscardLimitMs);
-  for (;;) {
-    if (tcflush(kStdIn, TCIFLUSH) != 0) return;  // no terminal: nothing arrives in pieces
-    const auto Left = std::chrono::ceil<std::chrono::milliseconds>(End - Clock::now()).count();
-    if (Left <= 0) return;
-    struct pollfd Wait {};
-    Wait.fd = kStdIn;
-    Wait.events = POLLIN;
-    const int Ready = poll(&Wait, 1, static_cast<int>(std::min<decltype(Left)>(Left, kQuietMs)));
-    if (Ready < 0 && errno == EINTR) continue;
-    // Quiet for long enough, a failed wait, or a terminal that has gone (it would
-    // stay readable): done.
-    if (Ready <= 0 || (Wait.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return;
-  }
+  bool Terminal = true;
+  DiscardUntilQuiet(
+      // A flush fails where standard input is no terminal: nothing arrives in pieces there.
+      [&Terminal] { Terminal = tcflush(kStdIn, TCIFLUSH) == 0; },
+      [&Terminal](std::uint32_t Ms) {
+        if (!Terminal) return false;
+        struct pollfd Wait {};
+        Wait.fd = kStdIn;
+        Wait.events = POLLIN;
+        const int Ready = poll(&Wait, 1, static_cast<int>(Ms));
+        // Interrupted (a stop and its continue): look again. A terminal that has gone
+        // stays readable for ever: no more input will come.
+        if (Ready < 0) return errno == EINTR;
+        return Ready > 0 && (Wait.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0;
+      },
+      [] {
+        const auto Now = std::chrono::steady_clock::now().time_since_epoch();
+        return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(Now).count());
+      });
 }
 
 }  // namespace platform::posix

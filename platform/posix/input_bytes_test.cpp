@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/paste_discard.h"
 #include "platform/posix/test_support.h"
 
 using platform::posix::TInputBytes;
@@ -108,7 +109,7 @@ TEST(PosixInputBytes, DiscardingEndsAfterASecondWhenInputNeverStops) {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   Stop = true;
   Typist.join();
-  EXPECT_GE(Took, std::chrono::milliseconds(TInputBytes::kDiscardLimitMs));
+  EXPECT_GE(Took, std::chrono::milliseconds(platform::kPasteLimitMs));
   EXPECT_LT(Took, std::chrono::seconds(10));  // a bound, not a measurement: it ends
   EXPECT_NE(Pty.Waiting(), "");
 }
