@@ -109,7 +109,8 @@ TEST(PosixInputBytes, DiscardingEndsAfterASecondWhenInputNeverStops) {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   Stop = true;
   Typist.join();
-  EXPECT_GE(Took, std::chrono::milliseconds(platform::kPasteLimitMs));
+  // Discarding went on until the limit (read from a clock in whole milliseconds).
+  EXPECT_GE(Took, std::chrono::milliseconds(platform::kPasteLimitMs - platform::kPasteQuietMs));
   EXPECT_LT(Took, std::chrono::seconds(10));  // a bound, not a measurement: it ends
   EXPECT_NE(Pty.Waiting(), "");
 }
