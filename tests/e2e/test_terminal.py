@@ -134,7 +134,7 @@ class TerminalTest(support.ProgramTest):
         for locale, written in cases:
             with self.subTest(redirected=locale):
                 if locale != "C" and support.NO_UTF8_LOCALE:
-                    self.skipTest("no UTF-8 locale under qemu-s390x")
+                    self.skipTest("a big-endian C library under qemu-user cannot read this machine's locales")
                 self.assertEqual(support.run(name, locale=locale).stdout, missing(written), "redirected output")
 
     def test_bytes_of_one_key_arriving_apart_make_one_key(self):
