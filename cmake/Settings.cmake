@@ -61,4 +61,7 @@ if(ZEICHENWERT_SANITIZE)
   target_compile_options(zeichenwert_settings INTERFACE
     -fsanitize=${sanitizers} -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_link_options(zeichenwert_settings INTERFACE -fsanitize=${sanitizers})
+  # The sanitizers report faults (SIGSEGV, SIGBUS, ...) themselves: the terminal's
+  # signal handlers leave those signals to them.
+  target_compile_definitions(zeichenwert_settings INTERFACE ZEICHENWERT_SANITIZED)
 endif()

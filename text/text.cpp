@@ -90,4 +90,17 @@ char16_t ControlGlyph(char16_t Unit) {
   return Unit;
 }
 
+char16_t ProcessedGlyph(char16_t Unit) {
+  switch (Unit) {
+    case u'\a':
+    case u'\b':
+    case u'\t':
+    case u'\n':
+    case u'\r':
+      return Unit;
+    default:
+      return ControlGlyph(Unit);
+  }
+}
+
 }  // namespace text

@@ -48,4 +48,8 @@ std::u16string ExtractFileName(std::u16string_view Path);
 /// (U+0000 to U+001F, U+007F, U+0080 to U+009F); any other unit unchanged.
 char16_t ControlGlyph(char16_t Unit);
 
+/// The character that a console with processed output on shows for Unit: BEL, BS,
+/// TAB, LF and CR unchanged (they act), every other control code its ControlGlyph.
+char16_t ProcessedGlyph(char16_t Unit);
+
 }  // namespace text

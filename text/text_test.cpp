@@ -58,6 +58,21 @@ TEST(ControlGlyph, ShowsControlCodesAsCodePage850Symbols) {
   }
 }
 
+TEST(ProcessedGlyph, LeavesTheFiveActingControlsAndShowsTheOthers) {
+  const struct {
+    char16_t In, Out;
+  } Cases[] = {
+      {0x07, 0x07},      {0x08, 0x08},      {0x09, 0x09},      {0x0a, 0x0a},
+      {0x0d, 0x0d},      {0x00, u' '},      {0x0b, u'\u2642'}, {0x0c, u'\u2640'},
+      {0x1b, u'\u2190'}, {0x7f, u'\u2302'}, {0x85, u'\u00e0'}, {0x9b, u'\u00f8'},
+      {u'a', u'a'},      {0xa0, 0xa0},      {0x2190, 0x2190},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(static_cast<int>(Case.In));
+    EXPECT_EQ(ProcessedGlyph(Case.In), Case.Out);
+  }
+}
+
 TEST(ExtractFileName, KeepsWhatFollowsTheLastBackslashOrColon) {
   struct Case {
     std::u16string_view Path;

@@ -2,11 +2,13 @@
 // console. Only the files of this folder may use POSIX headers.
 //
 // Processed input is the terminal's signal keys (ISIG). Processed output is a flag
-// of this layer: while it is off, control characters are shown as their glyphs of
-// DOS code page 850 and never reach the terminal raw. A key is read with the
-// terminal switched to non-canonical, no-echo input for that read only
-// (terminal.h) and decoded by the key decoder (text/key_decoder.h); the terminal's
-// settings are put back as they were found at the end of the run.
+// of this layer. On a terminal every control character is shown as its glyph of DOS
+// code page 850, so that none reaches the terminal raw, except that BEL, BS, TAB, LF
+// and CR act while processed output is on. Output that is not a terminal keeps its
+// bytes. A key is read with the terminal switched to non-canonical, no-echo input
+// for that read only (terminal.h) and decoded by the key decoder
+// (text/key_decoder.h); the terminal's settings are put back as they were found at
+// the end of the run.
 #include "platform/console_device.h"
 
 #include <sys/stat.h>
@@ -59,14 +61,17 @@ class TPosixConsole : public TConsoleDevice {
                                                         : (Settings.c_lflag & ~static_cast<tcflag_t>(ISIG));
     if (Flags == Settings.c_lflag) return;
     // A background job that changes its terminal is stopped (SIGTTOU): it leaves the
-    // terminal as it is. A terminal that is not the controlling one has no foreground.
-    const pid_t Foreground = tcgetpgrp(kStdIn);
-    if (Foreground != -1 && Foreground != getpgrp()) return;
+    // terminal as it is.
+    if (!posix::InForeground()) return;
     Settings.c_lflag = Flags;
     posix::ChangeTerminal(Settings);
   }
 
   bool ReadInputRecord(TInputRecord& Record) override {
+    // A background job waits stopped until it is in the foreground: the key mode
+    // starts from the settings the terminal has there, not from the shell's own
+    // while it reads a command line.
+    posix::WaitForForeground();
     struct termios Before;
     if (tcgetattr(kStdIn, &Before) != 0) return false;
     const int Erase = Before.c_cc[VERASE] == _POSIX_VDISABLE ? text::kNoEraseByte : Before.c_cc[VERASE];
@@ -76,8 +81,9 @@ class TPosixConsole : public TConsoleDevice {
       const posix::TKeyReadMode KeyMode(Before);
       Read = text::ReadKey(FInput, Erase, Char);
       // A key with a character ends the key read: input already waiting behind it
-      // (the rest of a paste, keys typed ahead) is discarded, so it never reaches
-      // the next reader of the terminal, such as the shell.
+      // (the rest of a paste, keys typed ahead) and the pieces of a paste still
+      // arriving are discarded, so they never reach the next reader of the
+      // terminal, such as the shell.
       if (Read == text::TByteRead::Byte && Char != 0) FInput.DiscardWaiting();
     }
     // End of input (a hung-up terminal) or a failed read: there is no key to wait
@@ -112,20 +118,28 @@ class TPosixConsole : public TConsoleDevice {
     if (Kind != TOutputKind::CharDevice) {
       return AnsiCodePageIsUtf8() ? text::Utf16ToUtf8Lossless(Text) : text::Utf16ToCp1252(Text);
     }
-    if ((FOutputMode & kProcessedMode) != 0) return text::Utf16ToUtf8(Text);
-    std::u16string Shown(Text);
-    for (char16_t& Unit : Shown) Unit = text::ControlGlyph(Unit);
-    return text::Utf16ToUtf8(Shown);
+    if (isatty(kStdOut) == 0) return text::Utf16ToUtf8(Text);
+    return ShownOnTerminal(Text, (FOutputMode & kProcessedMode) != 0);
   }
 
   int WriteOutput(const char* Data, std::size_t Size) override { return WriteAll(kStdOut, Data, Size); }
 
   void WriteErrorText(std::u16string_view Text) override {
-    const std::string Bytes = text::Utf16ToUtf8(Text);
+    // The report names the program's file, whose name may hold control characters.
+    const std::string Bytes = isatty(kStdErr) != 0 ? ShownOnTerminal(Text, true) : text::Utf16ToUtf8(Text);
     WriteAll(kStdErr, Bytes.data(), Bytes.size());
   }
 
  private:
+  /// Text as a terminal gets it: every control character shown as its symbol, but
+  /// with processed output on BEL, BS, TAB, LF and CR, which act. No escape
+  /// sequence in a name ever reaches the terminal.
+  static std::string ShownOnTerminal(std::u16string_view Text, bool Processed) {
+    std::u16string Shown(Text);
+    for (char16_t& Unit : Shown) Unit = Processed ? text::ProcessedGlyph(Unit) : text::ControlGlyph(Unit);
+    return text::Utf16ToUtf8(Shown);
+  }
+
   static int WriteAll(int Fd, const char* Data, std::size_t Size) {
     while (Size > 0) {
       const ssize_t Done = write(Fd, Data, Size);

@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -73,7 +74,7 @@ TEST(PosixOutput, KindFollowsWhatStandardOutputIs) {
   close(Pipe);
 }
 
-TEST(PosixOutput, RawOutputOnATerminalShowsControlCharactersAsGlyphs) {
+TEST(PosixOutput, ATerminalGetsControlCharactersAsGlyphsButTheFiveThatAct) {
   const std::u16string Text = u"a\r\n\x07\x1B\x7F\x84\x9F\x00\xA0"s;
   TPty Pty;
   bool ReadBack = false;
@@ -90,8 +91,33 @@ TEST(PosixOutput, RawOutputOnATerminalShowsControlCharactersAsGlyphs) {
   }
   EXPECT_TRUE(ReadBack);
   EXPECT_EQ(Mode, kProcessedMode);  // processed output is on at the start
+  // Raw output: every control character a symbol. Processed output: BEL, CR and LF
+  // act, and an escape sequence is shown, not obeyed.
   EXPECT_EQ(Raw, Utf8(u"a♪◙•←⌂äƒ \xA0"));
-  EXPECT_EQ(Processed, Utf8(Text));
+  EXPECT_EQ(Processed, Utf8(u"a\r\n\x07←⌂äƒ \xA0"));
+}
+
+TEST(PosixOutput, TheRuntimeReportOnATerminalShowsControlCharactersAsGlyphs) {
+  // The report names the program's file, whose name may hold an escape sequence.
+  const std::u16string Text = u"x\x1B[2J\x9B\a.";
+  TPty Pty;
+  {
+    const TRedirect Err(2, Pty.Slave());
+    RealConsoleDevice().WriteErrorText(Text);
+  }
+  EXPECT_EQ(Pty.Shown(), Utf8(u"x←[2Jø\a."));
+  // Elsewhere its bytes are kept.
+  int Ends[2];
+  ASSERT_EQ(pipe(Ends), 0);
+  {
+    const TRedirect Err(2, Ends[1]);
+    RealConsoleDevice().WriteErrorText(Text);
+  }
+  close(Ends[1]);
+  char Buffer[64];
+  const ssize_t Got = read(Ends[0], Buffer, sizeof Buffer);
+  close(Ends[0]);
+  EXPECT_EQ(std::string(Buffer, static_cast<std::size_t>(std::max<ssize_t>(Got, 0))), Utf8(Text));
 }
 
 TEST(PosixOutput, OutputModeBelongsToTerminalsOnly) {
@@ -102,13 +128,14 @@ TEST(PosixOutput, OutputModeBelongsToTerminalsOnly) {
     const TRedirect Out(1, Null);
     std::uint32_t Mode = 0;
     ReadBack = RealConsoleDevice().GetMode(TStdHandle::Output, Mode);
-    // /dev/null is a character device, but no terminal: raw output cannot be set there.
+    // /dev/null is a character device, but no terminal: raw output cannot be set
+    // there, and the bytes go out as they are.
     RealConsoleDevice().SetMode(TStdHandle::Output, 0);
-    Encoded = RealConsoleDevice().Encode(u"\r\n", TOutputKind::CharDevice);
+    Encoded = RealConsoleDevice().Encode(u"\r\n\x1B[2J\x9B", TOutputKind::CharDevice);
   }
   close(Null);
   EXPECT_FALSE(ReadBack);
-  EXPECT_EQ(Encoded, "\r\n");
+  EXPECT_EQ(Encoded, "\r\n\x1B[2J\xC2\x9B");
 }
 
 TEST(PosixOutput, WriteOutputWritesEverythingOrGivesTheErrorCode) {

@@ -5,6 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
+
+#include "platform/paste_discard.h"
 
 namespace platform::posix {
 namespace {
@@ -17,6 +21,9 @@ text::TByteRead TInputBytes::Next(int WaitMs, std::uint8_t& Byte) {
     FPending.erase(0, 1);
     return text::TByteRead::Byte;
   }
+  // A stop and its continue interrupt a wait (EINTR from poll; read starts again by
+  // itself, SA_RESTART): the handlers have given the terminal its key mode again
+  // before this code runs (terminal.cpp), so the wait simply goes on.
   if (WaitMs != text::kWaitForever) {
     struct pollfd Wait {};
     Wait.fd = kStdIn;
@@ -52,7 +59,25 @@ void TInputBytes::PutBack(std::string_view Bytes) {
 
 void TInputBytes::DiscardWaiting() {
   FPending.clear();
-  tcflush(kStdIn, TCIFLUSH);
+  bool Terminal = true;
+  DiscardUntilQuiet(
+      // A flush fails where standard input is no terminal: nothing arrives in pieces there.
+      [&Terminal] { Terminal = tcflush(kStdIn, TCIFLUSH) == 0; },
+      [&Terminal](std::uint32_t Ms) {
+        if (!Terminal) return false;
+        struct pollfd Wait {};
+        Wait.fd = kStdIn;
+        Wait.events = POLLIN;
+        const int Ready = poll(&Wait, 1, static_cast<int>(Ms));
+        // Interrupted (a stop and its continue): look again. A terminal that has gone
+        // stays readable for ever: no more input will come.
+        if (Ready < 0) return errno == EINTR;
+        return Ready > 0 && (Wait.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0;
+      },
+      [] {
+        const auto Now = std::chrono::steady_clock::now().time_since_epoch();
+        return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(Now).count());
+      });
 }
 
 }  // namespace platform::posix

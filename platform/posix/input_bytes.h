@@ -18,8 +18,10 @@ class TInputBytes : public text::TByteSource {
   /// The next byte; a bounded wait is a poll of standard input.
   text::TByteRead Next(int WaitMs, std::uint8_t& Byte) override;
   void PutBack(std::string_view Bytes) override;
-  /// Discards the input already waiting: bytes put back, and what the terminal on
-  /// standard input has received and nobody has read yet.
+  /// Discards the input already waiting, bytes put back and what the terminal on
+  /// standard input has received and nobody has read yet, and then what goes on
+  /// arriving, by the paste rule (paste_discard.h): a terminal delivers a long paste
+  /// in pieces a few milliseconds apart.
   void DiscardWaiting();
   /// errno of the last failed read.
   int Error() const { return FError; }

@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <string>
+#include <thread>
 
+#include "platform/paste_discard.h"
 #include "platform/posix/test_support.h"
 
 using platform::posix::TInputBytes;
@@ -72,4 +76,41 @@ TEST(PosixInputBytes, DiscardingTakesTheTerminalsWaitingInput) {
   EXPECT_EQ(Pty.Waiting(), "");
   std::uint8_t Byte = 0;
   EXPECT_EQ(Input.Next(0, Byte), TByteRead::Timeout);
+}
+
+namespace {
+/// The terminal in non-canonical mode, as while a key is read: each byte is input
+/// as soon as it arrives.
+void KeyReadingSettings(const TPty& Pty) {
+  struct termios Settings = Pty.Settings();
+  Settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  Pty.SetSettings(Settings);
+}
+}  // namespace
+
+// The discard that goes on while a paste arrives in pieces is shown end to end
+// (tests/e2e/test_terminal.py); here its limit.
+TEST(PosixInputBytes, DiscardingEndsAfterASecondWhenInputNeverStops) {
+  TPty Pty;
+  KeyReadingSettings(Pty);
+  const TRedirect In(0, Pty.Slave());
+  std::atomic<bool> Stop{false};
+  std::thread Typist([&] {
+    while (!Stop) {
+      Pty.Type("x");
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  TInputBytes Input;
+  const auto Start = std::chrono::steady_clock::now();
+  Input.DiscardWaiting();
+  const auto Took = std::chrono::steady_clock::now() - Start;
+  // Keys typed from now on are the next reader's.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  Stop = true;
+  Typist.join();
+  // Discarding went on until the limit (read from a clock in whole milliseconds).
+  EXPECT_GE(Took, std::chrono::milliseconds(platform::kPasteLimitMs - platform::kPasteQuietMs));
+  EXPECT_LT(Took, std::chrono::seconds(10));  // a bound, not a measurement: it ends
+  EXPECT_NE(Pty.Waiting(), "");
 }

@@ -9,22 +9,104 @@
 #include <cstdlib>
 #include <iterator>
 
+// How the signal handlers and the program share the terminal.
+//
+// The handlers call only functions that POSIX lists as async-signal-safe
+// (tcgetpgrp, getpgrp, tcsetattr, sigaction, sigprocmask, sigemptyset, sigaddset,
+// raise), and they read three values: the descriptor of the terminal, the settings
+// found before the first change and the settings the program gave last. The
+// program writes those values only while every handled signal is blocked, so a
+// handler never sees one half written.
+//
+// A continue gives the terminal its key-reading mode again inside the handler, not
+// in the read loop: a flag set by the handler and tested before each poll or read
+// leaves a gap between the test and the call, and a continue that falls into it
+// leaves the read waiting in the canonical mode that the shell put back, until
+// Enter. In the handler the mode is back before any read can see the terminal. The
+// read loops only go on after EINTR (input_bytes.cpp); the handlers are installed
+// with SA_RESTART, so an interrupted read or tcsetattr starts again by itself.
 namespace platform::posix {
 namespace {
 constexpr int kStdIn = 0;
-constexpr int kTerminatingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
-// The settings found before the first change of the current use, and a descriptor
-// of the terminal they belong to (-1: nothing changed). Written only while no
-// handler can run on them; read by the handler.
-struct termios FoundSettings;
+extern "C" void OnEndingSignal(int Signal);
+extern "C" void OnStopSignal(int Signal);
+extern "C" void OnContinue(int Signal);
+
+struct THandledSignal {
+  int Signal;
+  void (*Handler)(int);
+};
+
+// Every catchable signal whose default action ends the process, but the real-time
+// signals and SIGPIPE (ignored for the whole run, so that a write to a pipe without
+// reader fails instead); then the stops and the continue.
+constexpr THandledSignal kHandledSignals[] = {
+    {SIGINT, OnEndingSignal},    {SIGTERM, OnEndingSignal}, {SIGHUP, OnEndingSignal},
+    {SIGQUIT, OnEndingSignal},   {SIGUSR1, OnEndingSignal}, {SIGUSR2, OnEndingSignal},
+    {SIGALRM, OnEndingSignal},   {SIGVTALRM, OnEndingSignal}, {SIGPROF, OnEndingSignal},
+    {SIGXCPU, OnEndingSignal},   {SIGXFSZ, OnEndingSignal},
+#ifdef SIGPOLL
+    {SIGPOLL, OnEndingSignal},
+#endif
+#ifdef SIGPWR
+    {SIGPWR, OnEndingSignal},
+#endif
+#ifdef SIGSTKFLT
+    {SIGSTKFLT, OnEndingSignal},
+#endif
+#ifndef ZEICHENWERT_SANITIZED
+    // A sanitizer reports these itself; its build leaves them to it.
+    {SIGSEGV, OnEndingSignal},   {SIGBUS, OnEndingSignal},  {SIGFPE, OnEndingSignal},
+    {SIGILL, OnEndingSignal},    {SIGABRT, OnEndingSignal}, {SIGSYS, OnEndingSignal},
+    {SIGTRAP, OnEndingSignal},
+#endif
+    {SIGTSTP, OnStopSignal},     {SIGTTIN, OnStopSignal},   {SIGTTOU, OnStopSignal},
+    {SIGCONT, OnContinue},
+};
+
+// The terminal's descriptor (-1: nothing changed), the settings found before the
+// first change of the current use and the settings the program gave last. Written
+// only while no handler can run; read by the handlers.
 volatile std::sig_atomic_t FoundFd = -1;
-// Which terminating signals have our handler, to be given back their default.
-bool HandlerInstalled[std::size(kTerminatingSignals)] = {};
+struct termios FoundSettings;
+struct termios GivenSettings;
+// Which signals have our handler, to be given back their default.
+bool HandlerInstalled[std::size(kHandledSignals)] = {};
 bool ExitHookRegistered = false;
 
-/// Gives the terminal Fd the Settings, even from a background process group.
+sigset_t HandledSet() {
+  sigset_t Set;
+  sigemptyset(&Set);
+  for (const auto& Handled : kHandledSignals) sigaddset(&Set, Handled.Signal);
+  return Set;
+}
+
+/// The handler of Signal, every handled signal blocked while it runs.
 /// Async-signal-safe.
+bool Install(int Signal, void (*Handler)(int)) {
+  struct sigaction Action {};
+  Action.sa_handler = Handler;
+  Action.sa_mask = HandledSet();
+  Action.sa_flags = SA_RESTART;
+  return sigaction(Signal, &Action, nullptr) == 0;
+}
+
+void SetDefaultAction(int Signal) {
+  struct sigaction Default {};
+  Default.sa_handler = SIG_DFL;
+  sigemptyset(&Default.sa_mask);
+  sigaction(Signal, &Default, nullptr);
+}
+
+/// Async-signal-safe.
+bool InForegroundOf(int Fd) {
+  const pid_t Group = tcgetpgrp(Fd);
+  return Group == -1 || Group == getpgrp();
+}
+
+/// Gives the terminal Fd the Settings without being stopped for it (the caller
+/// knows that the process is in the foreground). Async-signal-safe.
 void PutSettings(int Fd, const struct termios& Settings) {
   sigset_t Block;
   sigset_t Previous;
@@ -36,39 +118,61 @@ void PutSettings(int Fd, const struct termios& Settings) {
   sigprocmask(SIG_SETMASK, &Previous, nullptr);
 }
 
-void SetDefaultAction(int Signal) {
-  struct sigaction Default {};
-  Default.sa_handler = SIG_DFL;
-  sigemptyset(&Default.sa_mask);
-  sigaction(Signal, &Default, nullptr);
+/// Puts the settings found back when the terminal is this process's to change.
+void PutFoundSettings() {
+  const int Fd = FoundFd;
+  if (Fd >= 0 && InForegroundOf(Fd)) PutSettings(Fd, FoundSettings);
 }
 
-extern "C" void OnTerminatingSignal(int Signal) {
+extern "C" void OnEndingSignal(int Signal) {
   const int SavedErrno = errno;
-  const int Fd = FoundFd;
-  if (Fd >= 0) {
-    PutSettings(Fd, FoundSettings);
-    FoundFd = -1;
-  }
-  // The default action, once this handler returns, ends the process with the
-  // signal's own status.
+  PutFoundSettings();
+  // The signal is blocked while this handler runs: raised again with its default
+  // action, it ends the process with its own status as soon as the handler returns
+  // (a fault comes back at once from the instruction that caused it).
   SetDefaultAction(Signal);
   raise(Signal);
   errno = SavedErrno;
 }
 
-/// Handles each terminating signal whose action is still the default (an ignored
-/// signal stays ignored, a handler of someone else stays in place).
+extern "C" void OnStopSignal(int Signal) {
+  const int SavedErrno = errno;
+  PutFoundSettings();
+  SetDefaultAction(Signal);
+  raise(Signal);
+  sigset_t Only;
+  sigemptyset(&Only);
+  sigaddset(&Only, Signal);
+  // The process stops here, with the default action, until it is continued. In an
+  // orphaned process group the system discards the stop and it goes on at once.
+  sigprocmask(SIG_UNBLOCK, &Only, nullptr);
+  sigprocmask(SIG_BLOCK, &Only, nullptr);
+  Install(Signal, OnStopSignal);
+  // Continued in the foreground, or never stopped: the program's settings again.
+  // The handler of SIGCONT, blocked until now, does the same when it runs next.
+  const int Fd = FoundFd;
+  if (Fd >= 0 && InForegroundOf(Fd)) PutSettings(Fd, GivenSettings);
+  errno = SavedErrno;
+}
+
+extern "C" void OnContinue(int) {
+  // Continued after any stop, SIGSTOP too, which cannot be caught: the shell may
+  // have given the terminal settings of its own meanwhile. In the background the
+  // terminal is the shell's; the continue after fg comes here again.
+  const int SavedErrno = errno;
+  const int Fd = FoundFd;
+  if (Fd >= 0 && InForegroundOf(Fd)) PutSettings(Fd, GivenSettings);
+  errno = SavedErrno;
+}
+
+/// Handles each signal whose action is still the default (an ignored signal stays
+/// ignored, a handler of someone else stays in place).
 void InstallHandlers() {
-  struct sigaction Handler {};
-  Handler.sa_handler = OnTerminatingSignal;
-  sigemptyset(&Handler.sa_mask);
-  for (const int Signal : kTerminatingSignals) sigaddset(&Handler.sa_mask, Signal);
-  for (std::size_t i = 0; i < std::size(kTerminatingSignals); ++i) {
+  for (std::size_t i = 0; i < std::size(kHandledSignals); ++i) {
     struct sigaction Current {};
-    HandlerInstalled[i] = sigaction(kTerminatingSignals[i], nullptr, &Current) == 0 &&
+    HandlerInstalled[i] = sigaction(kHandledSignals[i].Signal, nullptr, &Current) == 0 &&
                           (Current.sa_flags & SA_SIGINFO) == 0 && Current.sa_handler == SIG_DFL &&
-                          sigaction(kTerminatingSignals[i], &Handler, nullptr) == 0;
+                          Install(kHandledSignals[i].Signal, kHandledSignals[i].Handler);
   }
 }
 
@@ -81,6 +185,7 @@ void BeginUse() {
   int Fd = fcntl(kStdIn, F_DUPFD_CLOEXEC, 3);
   if (Fd < 0) Fd = kStdIn;
   FoundSettings = Found;
+  GivenSettings = Found;
   // The handler sees the settings before it sees the descriptor.
   std::atomic_signal_fence(std::memory_order_seq_cst);
   FoundFd = Fd;
@@ -91,10 +196,43 @@ void BeginUse() {
     std::atexit([] { EndTerminalUse(); });
   }
 }
+
+/// Blocks every handled signal for its lifetime.
+class THandlersHeld {
+ public:
+  THandlersHeld() {
+    const sigset_t Handled = HandledSet();
+    sigprocmask(SIG_BLOCK, &Handled, &FPrevious);
+  }
+  ~THandlersHeld() { sigprocmask(SIG_SETMASK, &FPrevious, nullptr); }
+  THandlersHeld(const THandlersHeld&) = delete;
+  THandlersHeld& operator=(const THandlersHeld&) = delete;
+
+ private:
+  sigset_t FPrevious;
+};
 }  // namespace
+
+bool InForeground() { return InForegroundOf(kStdIn); }
+
+void WaitForForeground() {
+  if (InForeground()) return;
+  // tcdrain changes nothing, yet a background process that calls it is stopped
+  // (SIGTTOU) until it is continued; continued in the background, the call starts
+  // again and stops it again. It returns once the process is in the foreground, or
+  // fails when the process cannot be stopped.
+  while (tcdrain(kStdIn) != 0 && errno == EINTR) {
+  }
+}
 
 bool ChangeTerminal(const struct termios& Settings) {
   if (FoundFd < 0) BeginUse();
+  {
+    const THandlersHeld Held;
+    GivenSettings = Settings;
+  }
+  // In the background this stops the process (SIGTTOU) until it is in the
+  // foreground; the continue gives the settings, and the call starts again.
   int Result;
   while ((Result = tcsetattr(kStdIn, TCSANOW, &Settings)) != 0 && errno == EINTR) {
   }
@@ -105,20 +243,15 @@ void EndTerminalUse() {
   if (FoundFd < 0) return;
   // No handler runs halfway through; a signal that comes meanwhile takes its
   // default action afterwards, with the terminal already put back.
-  sigset_t Block;
-  sigset_t Previous;
-  sigemptyset(&Block);
-  for (const int Signal : kTerminatingSignals) sigaddset(&Block, Signal);
-  sigprocmask(SIG_BLOCK, &Block, &Previous);
+  const THandlersHeld Held;
   const int Fd = FoundFd;
-  PutSettings(Fd, FoundSettings);
+  PutFoundSettings();
   FoundFd = -1;
-  for (std::size_t i = 0; i < std::size(kTerminatingSignals); ++i) {
-    if (HandlerInstalled[i]) SetDefaultAction(kTerminatingSignals[i]);
+  for (std::size_t i = 0; i < std::size(kHandledSignals); ++i) {
+    if (HandlerInstalled[i]) SetDefaultAction(kHandledSignals[i].Signal);
     HandlerInstalled[i] = false;
   }
   if (Fd != kStdIn) close(Fd);
-  sigprocmask(SIG_SETMASK, &Previous, nullptr);
 }
 
 TKeyReadMode::TKeyReadMode(const struct termios& Before) : FBefore(Before) {
@@ -135,6 +268,6 @@ TKeyReadMode::TKeyReadMode(const struct termios& Before) : FBefore(Before) {
   ChangeTerminal(Raw);
 }
 
-TKeyReadMode::~TKeyReadMode() { PutSettings(kStdIn, FBefore); }
+TKeyReadMode::~TKeyReadMode() { ChangeTerminal(FBefore); }
 
 }  // namespace platform::posix

@@ -3,22 +3,39 @@
 #include <termios.h>
 
 // The terminal on standard input: its settings changed for the run and put back as
-// they were found, at the end of the run and when a terminating signal ends the
+// they were found, at the end of the run and before a signal stops or ends the
 // process; its key-reading mode. POSIX-only code.
 namespace platform::posix {
 
+/// True when the process may change standard input's terminal now: it is in the
+/// terminal's foreground process group, or the terminal is not its controlling
+/// terminal (then there is no foreground to be in).
+bool InForeground();
+
+/// In a background job, waits stopped (SIGTTOU) until the job is in the foreground;
+/// returns at once when it is, or when the job cannot be stopped (SIGTTOU ignored,
+/// an orphaned process group, standard input no terminal).
+void WaitForForeground();
+
 /// Gives standard input's terminal Settings, at once (TCSANOW). The first change of
-/// a use of the terminal keeps the settings found before it; from then on until
-/// the end of the use each of SIGINT, SIGTERM, SIGHUP and SIGQUIT, where its action
-/// is still the default, puts them back and then ends the process with its own
-/// status. In a background job this stops the process until it is in the
-/// foreground again (SIGTTOU). False when the terminal refuses the settings.
+/// a use of the terminal keeps the settings found before it. From then on until the
+/// end of the use, where a signal's action is still the default:
+/// - each signal that ends the process (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1,
+///   SIGUSR2, SIGALRM and the others but the real-time ones and SIGPIPE, and the
+///   fault signals SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT unless a sanitizer
+///   handles them) puts the settings found back and ends the process by the signal;
+/// - a stop (SIGTSTP, SIGTTIN, SIGTTOU) puts the settings found back before the
+///   process stops, and the continue (SIGCONT, also after SIGSTOP) gives the
+///   terminal the settings last given here again.
+/// A process outside the terminal's foreground process group touches it at none of
+/// these moments; a background job that changes its settings here is stopped until
+/// it is in the foreground (SIGTTOU). False when the terminal refuses the settings.
 bool ChangeTerminal(const struct termios& Settings);
 
 /// The end of a use of the terminal, run at the exit of the process: puts back the
-/// settings found before the first change (nothing when nothing was changed, so a
-/// background job never writes its terminal) and gives the terminating signals
-/// their default action again. A later change begins a new use.
+/// settings found before the first change (nothing when nothing was changed, or in
+/// a background job, so a background job never writes its terminal) and gives the
+/// signals handled their default action again. A later change begins a new use.
 void EndTerminalUse();
 
 /// The terminal in key-reading mode for its lifetime: non-canonical, no echo, one

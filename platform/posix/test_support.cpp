@@ -101,6 +101,20 @@ std::string TPty::Waiting() const {
   return Bytes;
 }
 
+std::string TPty::Shown() const {
+  std::string Bytes;
+  char Buffer[64];
+  struct pollfd Ready {};
+  Ready.fd = FMaster;
+  Ready.events = POLLIN;
+  while (poll(&Ready, 1, 0) > 0) {
+    const ssize_t Got = read(FMaster, Buffer, sizeof Buffer);
+    if (Got <= 0) break;
+    Bytes.append(Buffer, static_cast<std::size_t>(Got));
+  }
+  return Bytes;
+}
+
 std::vector<unsigned long> Comparable(const struct termios& Settings) {
   std::vector<unsigned long> Fields = {Settings.c_iflag, Settings.c_oflag, Settings.c_cflag,
                                        Settings.c_lflag};

@@ -58,6 +58,9 @@ class TPty {
   void SetSettings(const struct termios& Settings) const;
   /// The bytes waiting to be read from the terminal, without waiting for more.
   std::string Waiting() const;
+  /// The bytes written to the terminal that its screen has not taken yet, without
+  /// waiting for more.
+  std::string Shown() const;
 
  private:
   int FMaster = -1;

@@ -29,6 +29,10 @@ UNDER_QEMU = any("qemu" in os.path.basename(part) for part in EMULATOR)
 # locales (they are little-endian), so every locale is C there.
 NO_UTF8_LOCALE = any("qemu-s390x" in os.path.basename(part) for part in EMULATOR)
 
+# The build has sanitizers (set by tests/e2e/CMakeLists.txt), which handle the fault
+# signals themselves.
+SANITIZED = os.environ.get("ZEICHENWERT_SANITIZED") == "1"
+
 # Every run of the program, and of anything the tests start, has the same locale:
 # C for the POSIX build, where the locale's character set is the ANSI code page, so
 # that files without mark and redirected output are Windows-1252 as on Windows; a

@@ -3,12 +3,8 @@ its controlling terminal, as in an interactive shell. Standard output is the
 terminal too, so everything arrives in UTF-8, and the echo and the report show
 control characters as their code-page-850 glyphs."""
 
-import fcntl
 import os
-import resource
-import select
 import signal
-import subprocess
 import sys
 import tempfile
 import termios
@@ -16,134 +12,8 @@ import time
 import unittest
 
 import support
-
-TIMEOUT = 20
-PROMPT = support.banner() + b"Zeichen: "
-
-# Positions in the list that termios.tcgetattr gives.
-IFLAG, OFLAG, CFLAG, LFLAG, ISPEED, OSPEED, CC = range(7)
-
-
-class Terminal:
-    """The program started on a fresh pseudo-terminal; the test types on its master side."""
-
-    def __init__(self, adjust=None, type_ahead=b"", ignore_hangup=False, command=None, stdout=None):
-        self.ignore_hangup = ignore_hangup
-        self.master, self.slave = os.openpty()
-        settings = termios.tcgetattr(self.slave)
-        # No newline translation on output: the bytes read are the bytes the program wrote.
-        settings[OFLAG] &= ~termios.ONLCR
-        if adjust:
-            adjust(settings)
-        termios.tcsetattr(self.slave, termios.TCSANOW, settings)
-        self.before = termios.tcgetattr(self.slave)
-        if type_ahead:
-            os.write(self.master, type_ahead)
-        self.output = b""
-        self.process = subprocess.Popen(
-            command or support.EMULATOR + [support.PROGRAM],
-            stdin=self.slave,
-            stdout=self.slave if stdout is None else stdout,
-            stderr=subprocess.PIPE,
-            preexec_fn=self._child_setup,
-            close_fds=True,
-        )
-
-    def _child_setup(self):
-        if self.ignore_hangup:
-            signal.signal(signal.SIGHUP, signal.SIG_IGN)
-        # A session of its own with the terminal as controlling terminal, in the foreground.
-        os.setsid()
-        fcntl.ioctl(0, termios.TIOCSCTTY, 0)
-        # SIGQUIT leaves no core file behind.
-        resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
-
-    def settings(self):
-        return termios.tcgetattr(self.slave)
-
-    def _read_some(self, timeout):
-        ready, _, _ = select.select([self.master], [], [], timeout)
-        if not ready:
-            return False
-        try:
-            data = os.read(self.master, 4096)
-        except OSError:
-            return False
-        self.output += data
-        return bool(data)
-
-    def read_until(self, expected):
-        deadline = time.monotonic() + TIMEOUT
-        while expected not in self.output:
-            left = deadline - time.monotonic()
-            if left <= 0:
-                raise AssertionError(f"waited for {expected!r}, got {self.output!r}")
-            self._read_some(min(left, 0.5))
-
-    def wait_for_key_read(self):
-        """Waits until the program reads a key: its terminal is non-canonical then."""
-        self.read_until(PROMPT)
-        deadline = time.monotonic() + TIMEOUT
-        while self.settings()[LFLAG] & termios.ICANON:
-            if time.monotonic() > deadline:
-                raise AssertionError("the terminal never went into key-reading mode")
-            time.sleep(0.01)
-
-    def type(self, keys):
-        os.write(self.master, keys)
-
-    def finish(self):
-        """Waits for the end of the run; returns the exit status as subprocess gives it
-        (minus the signal number for a process ended by a signal)."""
-        code = self.process.wait(timeout=TIMEOUT)
-        self.stderr = self.process.stderr.read()
-        while self._read_some(0.2):
-            pass
-        self.after = self.settings()
-        return code
-
-    def close(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-        self.process.stderr.close()
-        os.close(self.master)
-        os.close(self.slave)
-
-
-def run_keys(keys, adjust=None):
-    terminal = Terminal(adjust)
-    try:
-        terminal.wait_for_key_read()
-        terminal.type(keys)
-        code = terminal.finish()
-        return terminal, code
-    finally:
-        terminal.close()
-
-
-def expected_run(echo, shown, value):
-    return (
-        PROMPT
-        + echo.encode("utf-8")
-        + b"\r\n"
-        + f'Das Zeichen "{shown}" hat den ASCII-Wert {value}.\r\n'.encode("utf-8")
-    )
-
-
-# The next program that reads the terminal, as a shell reads a key: one byte in
-# non-canonical mode, waiting a little. A canonical read would not see a lone CR
-# that arrived while the program had CR translation off.
-NEXT_READER = 'read -r -s -n 1 -t 0.3 key; printf %s "$key"'
-
-
-def next_reader_gets(terminal):
-    """What the next reader of the terminal finds there once the program has ended."""
-    completed = subprocess.run(
-        ["bash", "-c", NEXT_READER], stdin=terminal.slave, stdout=subprocess.PIPE, timeout=TIMEOUT
-    )
-    return completed.stdout
-
+from terminal_support import (LFLAG, PROMPT, TIMEOUT, Terminal, expected_run, next_reader_gets,
+                              run_keys)
 
 # Runs the program as a background job of the terminal's session, the way a shell with
 # job control does, and tells when it stops.
@@ -225,6 +95,48 @@ class TerminalTest(support.ProgramTest):
         finally:
             terminal.close()
 
+    def test_a_long_paste_arriving_in_pieces_never_reaches_the_next_reader(self):
+        # 10 KiB in pieces of 512 bytes, 5 ms apart, as terminal emulators and tmux
+        # deliver a long paste; its last line a command for the shell.
+        paste = b"a" + b"p" * (10 * 1024 - 13) + b"\recho LEAKED\r"
+        terminal = Terminal()
+        try:
+            terminal.wait_for_key_read()
+            for start in range(0, len(paste), 512):
+                terminal.type(paste[start:start + 512])
+                time.sleep(0.005)
+            code = terminal.finish()
+            self.assertEqual(terminal.output, expected_run("a", "a", 97), "terminal output")
+            self.assertEqual(code, 0, "exit code")
+            self.assertEqual(next_reader_gets(terminal), b"", "left in the terminal")
+        finally:
+            terminal.close()
+
+    def test_escape_sequences_in_a_name_are_shown_not_obeyed(self):
+        # A missing file whose name would clear the screen and set the window title,
+        # with an 8-bit CSI (U+009B) and DEL too. On the terminal the controls are
+        # symbols, but BEL, which rings as on the console; redirected, the bytes stay.
+        name = b"x\x1b[2J\x1b]0;TITEL\x07\xc2\x9b1m\x7f.txt"
+
+        def missing(written, beep=b""):
+            return support.banner() + beep + b'Die Indatei "' + written + b'" existiert nicht!\r\n'
+
+        terminal = Terminal(command=support.EMULATOR + [support.PROGRAM, name])
+        try:
+            code = terminal.finish()
+            self.assertEqual(code, 0, "exit code")
+            shown = "x\u2190[2J\u2190]0;TITEL\x07\u00f81m\u2302.txt".encode()
+            # The beep goes to the terminal too.
+            self.assertEqual(terminal.output, missing(shown, beep=b"\a"), "terminal output")
+        finally:
+            terminal.close()
+        cases = [("C", b"x\x1b[2J\x1b]0;TITEL\x07?1m\x7f.txt"), ("C.UTF-8", name)]
+        for locale, written in cases:
+            with self.subTest(redirected=locale):
+                if locale != "C" and support.NO_UTF8_LOCALE:
+                    self.skipTest("a big-endian C library under qemu-user cannot read this machine's locales")
+                self.assertEqual(support.run(name, locale=locale).stdout, missing(written), "redirected output")
+
     def test_bytes_of_one_key_arriving_apart_make_one_key(self):
         # A slow link: the two bytes of "ä" 300 ms apart.
         terminal = Terminal()
@@ -252,21 +164,6 @@ class TerminalTest(support.ProgramTest):
             self.assertEqual(terminal.after, terminal.before, "terminal settings after the run")
         finally:
             terminal.close()
-
-    def test_signals_at_the_prompt_end_the_process_and_restore_the_terminal(self):
-        for sent in (signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGINT):
-            name = sent.name
-            with self.subTest(signal=name):
-                terminal = Terminal()
-                try:
-                    terminal.wait_for_key_read()
-                    terminal.process.send_signal(sent)
-                    code = terminal.finish()
-                    self.assertEqual(code, -sent, f"{name}: exit status")
-                    self.assertEqual(terminal.output, PROMPT, f"{name}: terminal output")
-                    self.assertEqual(terminal.after, terminal.before, f"{name}: terminal settings after the run")
-                finally:
-                    terminal.close()
 
     def test_start_up_switches_processed_input_on(self):
         def signal_keys_off(settings):

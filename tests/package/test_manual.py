@@ -1,14 +1,17 @@
 """The German manual page: it renders without warnings, its compressed copy is what
-man shows, and every program text it quotes is what the built program writes.
+man shows, and every program text it quotes is what the built program writes; the
+error codes and the keys 26 and 28 that the READMEs show are the program's too.
 Arguments: an emulator prefix, if any, and the program's path. Environment: ZEICHENWERT_MANUAL (the page's source)
 and ZEICHENWERT_MANUAL_GZ (the compressed page of the build)."""
 
 import os
 import re
+import signal
 import subprocess
 
 import package_checks
-from package_checks import support
+from package_checks import SOURCE_DIR, support
+from terminal_support import run_keys
 
 MANUAL = os.environ.get("ZEICHENWERT_MANUAL", "")
 MANUAL_GZ = os.environ.get("ZEICHENWERT_MANUAL_GZ", "")
@@ -160,6 +163,60 @@ class ManualPageTest(package_checks.PackageTest):
         # 129 is U+0081 between the quotes, which keeps its byte in Windows-1252.
         self.assertEqual(result.stdout,
                          support.banner() + b'Das Zeichen "\x81" an Position 3 hat den ASCII-Wert 129.\r\n')
+
+    def test_error_codes_and_exit_statuses_agree(self):
+        """The runtime's report when standard output is closed (the page's example)
+        and the error code of a full disk, in the page and the READMEs."""
+        page = rendered_words()
+        closed = subprocess.run(["sh", "-c", 'exec "$@" >&-', "sh"] + support.EMULATOR + [support.PROGRAM],
+                                stdin=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=60)
+        expect_quoted(page, f"{closed.returncode} Ein Fehler wurde nicht abgefangen, etwa weil die "
+                            "Standardausgabe geschlossen ist", "the exit status of a failure not caught")
+        report = closed.stderr.decode("utf-8").split("\r\n")
+        # The page's example names the program zeichenwert at an address of its own.
+        example = re.search(r"Exception EInOutError in Modul zeichenwert bei [0-9A-F]{16}\.", page)
+        self.assertIsNotNone(example, "the page's example of the runtime's report")
+        self.assertRegex(report[0], r"^Exception EInOutError in Modul \S+ bei [0-9A-F]+\.$", "the report")
+        expect_quoted(page, f"{example.group(0)} {report[1]}", "the report of closed standard output")
+
+        with open("/dev/full", "wb") as full:
+            disk_full = subprocess.run(support.EMULATOR + [support.PROGRAM], stdin=subprocess.DEVNULL,
+                                       stdout=full, stderr=subprocess.PIPE, timeout=60)
+        full_code = re.search(r"E/A-Fehler (\d+)\.", disk_full.stderr.decode("utf-8")).group(1)
+        expect_quoted(page, f"EInOutError: E/A-Fehler {full_code} bei vollem Datentr\u00e4ger",
+                      "the message of a full disk")
+        closed_code = re.search(r"E/A-Fehler (\d+)", report[1]).group(1)
+        for document in ("README.md", "packaging/README.in", "packaging/LIESMICH.txt.in"):
+            with open(os.path.join(SOURCE_DIR, document), encoding="utf-8") as f:
+                codes = set(re.findall(r"E/A-Fehler (\d+)", f.read()))
+            with self.subTest(document=document):
+                self.assertLessEqual(codes, {full_code, closed_code}, "the error codes shown")
+
+    def test_keys_at_the_prompt_agree(self):
+        """Ctrl+Z and Ctrl+\\ as keys, and the status of Ctrl+C, in the page and the READMEs."""
+        values = []
+        for key in (b"\x1a", b"\x1c"):
+            terminal, code = run_keys(key)
+            self.assertEqual(code, 0, f"exit code after {key!r}")
+            values.append(int(re.search(rb"ASCII-Wert (\d+)\.", terminal.output).group(1)))
+        _, code = run_keys(b"\x03")
+        self.assertEqual(code, -signal.SIGINT, "Ctrl+C at the prompt")
+        page = rendered_words()
+        expect_quoted(page, f"werden Strg+Z und Strg+\\ als die Tasten {values[0]} und {values[1]} gelesen, "
+                            "nicht als Anhalten und Abbrechen; Strg+C beendet das Programm", "the keys 26 and 28")
+        expect_quoted(page, f"durch das Signal SIGINT (in der Shell Status {128 + signal.SIGINT})",
+                      "the status of Ctrl+C")
+        claims = {
+            "README.md": f"werden Strg+Z und Strg+\\ als die Tasten {values[0]} und {values[1]} gelesen",
+            "packaging/README.in": f"werden Strg+Z und Strg+\\ als die Tasten {values[0]} und {values[1]} gelesen",
+            "packaging/LIESMICH.txt.in": f"Strg+Z und Strg+\\ als Tasten gelesen ({values[0]} und {values[1]})",
+        }
+        for document, claim in claims.items():
+            with open(os.path.join(SOURCE_DIR, document), encoding="utf-8") as f:
+                text = " ".join(f.read().split())
+            with self.subTest(document=document):
+                self.assertIn(claim, text)
+
 
 if __name__ == "__main__":
     support.main()

@@ -1,0 +1,153 @@
+"""What the terminal tests share: the program started on a fresh pseudo-terminal that
+is its controlling terminal, as in an interactive shell, with the test typing on the
+master side; the prompt and the report as the terminal shows them; what the next
+reader of the terminal finds."""
+
+import fcntl
+import os
+import resource
+import select
+import signal
+import subprocess
+import termios
+import time
+
+import support
+
+TIMEOUT = 20
+PROMPT = support.banner() + b"Zeichen: "
+
+# Positions in the list that termios.tcgetattr gives.
+IFLAG, OFLAG, CFLAG, LFLAG, ISPEED, OSPEED, CC = range(7)
+
+
+def wait_until(condition, failure):
+    """Polls condition until it holds; AssertionError(failure) after TIMEOUT."""
+    deadline = time.monotonic() + TIMEOUT
+    while not condition():
+        if time.monotonic() > deadline:
+            raise AssertionError(failure)
+        time.sleep(0.005)
+
+
+class Terminal:
+    """The program started on a fresh pseudo-terminal; the test types on its master side."""
+
+    def __init__(self, adjust=None, type_ahead=b"", ignore_hangup=False, command=None, stdout=None,
+                 pass_fds=(), env=None, stderr_to_terminal=False):
+        self.ignore_hangup = ignore_hangup
+        self.master, self.slave = os.openpty()
+        settings = termios.tcgetattr(self.slave)
+        # No newline translation on output: the bytes read are the bytes the program wrote.
+        settings[OFLAG] &= ~termios.ONLCR
+        if adjust:
+            adjust(settings)
+        termios.tcsetattr(self.slave, termios.TCSANOW, settings)
+        self.before = termios.tcgetattr(self.slave)
+        if type_ahead:
+            os.write(self.master, type_ahead)
+        self.output = b""
+        self.process = subprocess.Popen(
+            command or support.EMULATOR + [support.PROGRAM],
+            stdin=self.slave,
+            stdout=self.slave if stdout is None else stdout,
+            stderr=self.slave if stderr_to_terminal else subprocess.PIPE,
+            preexec_fn=self._child_setup,
+            close_fds=True,
+            pass_fds=pass_fds,
+            env=env,
+        )
+
+    def _child_setup(self):
+        if self.ignore_hangup:
+            signal.signal(signal.SIGHUP, signal.SIG_IGN)
+        # A session of its own with the terminal as controlling terminal, in the foreground.
+        os.setsid()
+        fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+        # SIGQUIT leaves no core file behind.
+        resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+
+    def settings(self):
+        return termios.tcgetattr(self.slave)
+
+    def _read_some(self, timeout):
+        ready, _, _ = select.select([self.master], [], [], timeout)
+        if not ready:
+            return False
+        try:
+            data = os.read(self.master, 4096)
+        except OSError:
+            return False
+        self.output += data
+        return bool(data)
+
+    def read_until(self, expected, count=1):
+        """Reads the terminal's output until expected has come count times."""
+        deadline = time.monotonic() + TIMEOUT
+        while self.output.count(expected) < count:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise AssertionError(f"waited for {expected!r}, got {self.output!r}")
+            self._read_some(min(left, 0.5))
+
+    def wait_for_key_read(self):
+        """Waits until the program reads a key: its terminal is non-canonical then."""
+        self.read_until(PROMPT)
+        wait_until(lambda: not self.settings()[LFLAG] & termios.ICANON,
+                   "the terminal never went into key-reading mode")
+
+    def type(self, keys):
+        os.write(self.master, keys)
+
+    def finish(self):
+        """Waits for the end of the run; returns the exit status as subprocess gives it
+        (minus the signal number for a process ended by a signal)."""
+        code = self.process.wait(timeout=TIMEOUT)
+        self.stderr = self.process.stderr.read() if self.process.stderr else b""
+        while self._read_some(0.2):
+            pass
+        self.after = self.settings()
+        return code
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        if self.process.stderr:
+            self.process.stderr.close()
+        os.close(self.master)
+        os.close(self.slave)
+
+
+def run_keys(keys, adjust=None):
+    terminal = Terminal(adjust)
+    try:
+        terminal.wait_for_key_read()
+        terminal.type(keys)
+        code = terminal.finish()
+        return terminal, code
+    finally:
+        terminal.close()
+
+
+def expected_run(echo, shown, value):
+    return (
+        PROMPT
+        + echo.encode("utf-8")
+        + b"\r\n"
+        + f'Das Zeichen "{shown}" hat den ASCII-Wert {value}.\r\n'.encode("utf-8")
+    )
+
+
+# The next program that reads the terminal, as a shell reads a key: one byte in
+# non-canonical mode, waiting a little. A canonical read would not see a lone CR
+# that arrived while the program had CR translation off.
+NEXT_READER = 'read -r -s -n 1 -t 0.3 key; printf %s "$key"'
+
+
+def next_reader_gets(terminal):
+    """What the next reader of the terminal finds there once the program has ended."""
+    completed = subprocess.run(
+        ["bash", "-c", NEXT_READER], stdin=terminal.slave, stdout=subprocess.PIPE, timeout=TIMEOUT
+    )
+    return completed.stdout
