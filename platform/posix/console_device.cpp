@@ -95,14 +95,14 @@ class TPosixConsole : public TConsoleDevice {
     return true;
   }
 
-  int ReadStreamChar(char16_t& Char) override {
+  TIoResult ReadStreamChar(char16_t& Char) override {
     switch (text::ReadStreamChar(FInput, Char)) {
       case text::TByteRead::Byte:
-        return 0;
+        return TIoResult::Done();
       case text::TByteRead::Error:
-        return WindowsErrorCode(FInput.Error(), TTransfer::Read);
+        return TIoResult::Failed(WindowsErrorCode(FInput.Error(), TTransfer::Read));
       default:
-        return kEndOfInput;
+        return TIoResult::EndOfInput();
     }
   }
 
@@ -122,7 +122,7 @@ class TPosixConsole : public TConsoleDevice {
     return ShownOnTerminal(Text, (FOutputMode & kProcessedMode) != 0);
   }
 
-  int WriteOutput(const char* Data, std::size_t Size) override { return WriteAll(kStdOut, Data, Size); }
+  TIoResult WriteOutput(const char* Data, std::size_t Size) override { return WriteAll(kStdOut, Data, Size); }
 
   void WriteErrorText(std::u16string_view Text) override {
     // The report names the program's file, whose name may hold control characters.
@@ -140,18 +140,18 @@ class TPosixConsole : public TConsoleDevice {
     return text::Utf16ToUtf8(Shown);
   }
 
-  static int WriteAll(int Fd, const char* Data, std::size_t Size) {
+  static TIoResult WriteAll(int Fd, const char* Data, std::size_t Size) {
     while (Size > 0) {
       const ssize_t Done = write(Fd, Data, Size);
       if (Done < 0) {
         if (errno == EINTR) continue;
-        return WindowsErrorCode(errno, TTransfer::Write);
+        return TIoResult::Failed(WindowsErrorCode(errno, TTransfer::Write));
       }
-      if (Done == 0) return kNothingWritten;
+      if (Done == 0) return TIoResult::NothingWritten();
       Data += Done;
       Size -= static_cast<std::size_t>(Done);
     }
-    return 0;
+    return TIoResult::Done();
   }
 
   std::uint32_t FOutputMode = kProcessedMode;
