@@ -98,15 +98,15 @@ class TFakeFile : public platform::TFile {
   TFakeFile(std::string Content, int ReadError, std::size_t ReadErrorAfter)
       : FContent(std::move(Content)), FReadError(ReadError), FReadErrorAfter(ReadErrorAfter) {}
 
-  int Read(void* Buffer, std::size_t Size, std::size_t& Got) override {
+  platform::TIoResult Read(void* Buffer, std::size_t Size, std::size_t& Got) override {
     Got = 0;
-    if (FReadError != 0 && FOffset >= FReadErrorAfter) return FReadError;
+    if (FReadError != 0 && FOffset >= FReadErrorAfter) return platform::TIoResult::Failed(FReadError);
     std::size_t Limit = FContent.size();
     if (FReadError != 0) Limit = std::min(Limit, FReadErrorAfter);
     Got = std::min(Size, Limit - std::min(Limit, FOffset));
     std::memcpy(Buffer, FContent.data() + FOffset, Got);
     FOffset += Got;
-    return 0;
+    return platform::TIoResult::Done();
   }
 
  private:
