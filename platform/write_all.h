@@ -7,8 +7,8 @@
 
 // The loop that hands a byte buffer to a system's write call piece by piece,
 // without trusting the count that the call reports further than it can be trusted.
-// Target-independent; the Windows device writes standard output and standard error
-// through it.
+// Target-independent; both targets' devices write standard output and standard
+// error through it.
 namespace platform {
 
 /// What one write call did: Done or Failed, and the byte count that the call
