@@ -44,9 +44,9 @@ char16_t ReadKeyChar() {
   }
   // Not a console: standard input is read as a stream, which cannot wait for keys.
   char16_t Char = 0;
-  const int Code = ConsoleDevice().ReadStreamChar(Char);
-  if (Code == platform::kEndOfInput) throw EInOutError(kIoReadPastEnd);
-  if (Code != 0) throw EInOutError(Code);
+  if (const platform::TIoResult Read = ConsoleDevice().ReadStreamChar(Char); !Read.IsDone()) {
+    throw EInOutError(InOutErrorCode(Read));
+  }
   return Char;
 }
 

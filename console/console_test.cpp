@@ -88,7 +88,7 @@ TEST_F(ConsoleTest, WriteLineEndsWithCrLf) {
 }
 
 TEST_F(ConsoleTest, FailedWriteRaisesInOutErrorOnce) {
-  Console.WriteError = 5;
+  Console.WriteResult = platform::TIoResult::Failed(5);
   Console.LastFailingWrite = 1;
   try {
     WriteText(u"x");
@@ -133,7 +133,7 @@ TEST_F(ConsoleTest, WhatOutputHoldsIsWrittenOutBeforeTheKeyRead) {
 
 TEST_F(ConsoleTest, FailedWriteOutIsRaisedByTheNextWrite) {
   Console.Kind = platform::TOutputKind::Other;
-  Console.WriteError = 112;
+  Console.WriteResult = platform::TIoResult::Failed(112);
   WriteText(u"Zeichen: ");
   Console.PressKey(u'a');
   EXPECT_EQ(ReadKeyChar(), u'a');

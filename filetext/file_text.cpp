@@ -36,7 +36,9 @@ std::optional<char16_t> LookupFileText(const std::u16string& Name, std::int64_t 
   for (;;) {
     std::size_t Got = 0;
     // A read error fails the load: going on without the unread bytes would count in another text.
-    if (const int Error = File->Read(Block.get(), ReadSize, Got); Error != 0) throw EInOutError(Error);
+    if (const auto Read = File->Read(Block.get(), ReadSize, Got); !Read.IsDone()) {
+      throw EInOutError(InOutErrorCode(Read));
+    }
     if (Got == 0 || !Lookup.Feed(Block.get(), Got)) break;
     ReadSize = std::min(BlockSize, 2 * ReadSize);
   }

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/io_result.h"
+
 // The process's standard handles as the console module sees them: modes, key
 // records, standard output's type, code page and bytes. One implementation per
 // target (platform/posix, platform/win32); tests install a fake.
@@ -36,12 +38,6 @@ struct TInputRecord {
 };
 inline constexpr std::uint16_t kKeyEvent = 1;
 
-/// ReadStreamChar at the end of input with no character. Like kNothingWritten an
-/// outcome of the device, not an error code of the system (those are positive).
-inline constexpr int kEndOfInput = -1;
-/// WriteOutput when the system reports success without having written a byte.
-inline constexpr int kNothingWritten = -2;
-
 class TConsoleDevice {
  public:
   virtual ~TConsoleDevice() = default;
@@ -60,9 +56,9 @@ class TConsoleDevice {
   /// keys typed ahead) is discarded, so that it never reaches the next reader.
   virtual bool ReadInputRecord(TInputRecord& Record) = 0;
   /// Reads one character from standard input as a byte stream, decoded as the
-  /// target decodes keys. Returns 0 with Char set, kEndOfInput at the end of input
-  /// with no character, or the Windows error code of the failed read.
-  virtual int ReadStreamChar(char16_t& Char) = 0;
+  /// target decodes keys: Done with Char set, EndOfInput at the end of input with no
+  /// character, or Failed with the Windows error code of the read.
+  virtual TIoResult ReadStreamChar(char16_t& Char) = 0;
 
   /// Kind of standard output; asked once, when the output channel opens. Fixes the
   /// code page of standard output for the rest of the run: the console output code
@@ -71,9 +67,10 @@ class TConsoleDevice {
   /// Standard output's conversion to bytes in that code page; Kind is what
   /// OutputKind gave. Never fails: missing characters are replaced.
   virtual std::string Encode(std::u16string_view Text, TOutputKind Kind) = 0;
-  /// Writes all bytes to standard output. Returns 0, the Windows error code of the
-  /// failed write, or kNothingWritten.
-  virtual int WriteOutput(const char* Data, std::size_t Size) = 0;
+  /// Writes all bytes to standard output: Done, NothingWritten when the system takes
+  /// no byte of a write that it reports as done, or Failed with the Windows error
+  /// code of the write.
+  virtual TIoResult WriteOutput(const char* Data, std::size_t Size) = 0;
 
   /// Writes the runtime's failure report to standard error, unbuffered, in the
   /// target's code page for it (OEM on Windows, UTF-8 on POSIX). Errors are ignored.

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/io_result.h"
+
 // Process and file-system services of the target, other than the console. One
 // implementation per target (platform/posix, platform/win32); tests install a fake.
 namespace platform {
@@ -17,9 +19,9 @@ inline constexpr std::uint32_t kSemFailCriticalErrors = 1;
 class TFile {
  public:
   virtual ~TFile() = default;
-  /// Reads up to Size bytes; Got = 0 at the end. Returns 0 or the Windows error code
-  /// of the failed read.
-  virtual int Read(void* Buffer, std::size_t Size, std::size_t& Got) = 0;
+  /// Reads up to Size bytes: Done with Got bytes read (0 at the end of the file), or
+  /// Failed with the Windows error code of the read and Got = 0.
+  virtual TIoResult Read(void* Buffer, std::size_t Size, std::size_t& Got) = 0;
 };
 
 /// What a whole argument means before it would be searched for switch characters.

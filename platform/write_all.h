@@ -3,18 +3,18 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/console_device.h"
+#include "platform/io_result.h"
 
 // The loop that hands a byte buffer to a system's write call piece by piece,
 // without trusting the count that the call reports further than it can be trusted.
-// Target-independent; the Windows device writes standard output and standard error
-// through it.
+// Target-independent; both targets' devices write standard output and standard
+// error through it.
 namespace platform {
 
-/// What one write call did: 0 or the system's error code of the failed call, and
-/// the byte count that the call reported.
+/// What one write call did: Done or Failed, and the byte count that the call
+/// reported.
 struct TWriteReport {
-  int Code = 0;
+  TIoResult Result;
   std::uint64_t Reported = 0;
 };
 
@@ -26,24 +26,24 @@ inline constexpr std::size_t kMaxWritePiece = 0x40000000;
 /// beyond the piece asked for. On a console (Console true) a successful call has
 /// written its whole piece, whatever count it reports: some consoles count
 /// characters instead of bytes, or report twice the bytes. On a file or a pipe a
-/// shorter count leaves the rest for the next call. Returns 0, the error code of the
-/// failed call, or kNothingWritten when a file or pipe takes no byte.
+/// shorter count leaves the rest for the next call. Returns Done, the failed call's
+/// result, or NothingWritten when a file or pipe takes no byte.
 template <typename TWrite>
-int WriteAllBytes(const char* Data, std::size_t Size, bool Console, TWrite&& Write) {
+TIoResult WriteAllBytes(const char* Data, std::size_t Size, bool Console, TWrite&& Write) {
   while (Size > 0) {
     const std::size_t Piece = Size < kMaxWritePiece ? Size : kMaxWritePiece;
     const TWriteReport Report = Write(Data, Piece);
-    if (Report.Code != 0) return Report.Code;
+    if (!Report.Result.IsDone()) return Report.Result;
     std::size_t Done = Piece;
     if (!Console && Report.Reported < Piece) {
       // A write that takes nothing would never finish.
-      if (Report.Reported == 0) return kNothingWritten;
+      if (Report.Reported == 0) return TIoResult::NothingWritten();
       Done = static_cast<std::size_t>(Report.Reported);
     }
     Data += Done;
     Size -= Done;
   }
-  return 0;
+  return TIoResult::Done();
 }
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 
 namespace {
 
+using platform::TIoResult;
 using platform::TWriteReport;
 using platform::WriteAllBytes;
 
@@ -27,10 +28,10 @@ struct TScriptedWrite {
 
   TWriteReport operator()(const char* Piece, std::size_t Size) {
     ++Calls;
-    if (Calls == FailingCall) return {5, 0};
+    if (Calls == FailingCall) return {TIoResult::Failed(5), 0};
     const auto Taken = static_cast<std::size_t>(std::ceil(static_cast<double>(Size) * Takes));
     Written.append(Piece, Taken);
-    return {0, static_cast<std::uint64_t>(static_cast<double>(Taken) * Reports)};
+    return {TIoResult::Done(), static_cast<std::uint64_t>(static_cast<double>(Taken) * Reports)};
   }
 };
 
@@ -55,7 +56,7 @@ TEST(WriteAllBytes, EveryByteIsWrittenOnceWhateverTheCountSays) {
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.Name);
     TScriptedWrite Write(Case.Takes, Case.Reports);
-    EXPECT_EQ(WriteAllBytes(Bytes.data(), Bytes.size(), Case.Console, Write), 0);
+    EXPECT_EQ(WriteAllBytes(Bytes.data(), Bytes.size(), Case.Console, Write), TIoResult::Done());
     EXPECT_EQ(Write.Written, Bytes);
     EXPECT_EQ(Write.Calls, Case.Calls);
   }
@@ -64,17 +65,17 @@ TEST(WriteAllBytes, EveryByteIsWrittenOnceWhateverTheCountSays) {
 TEST(WriteAllBytes, FailureAndAPipeThatTakesNothingStopTheLoop) {
   const std::string Bytes(100, 'x');
   TScriptedWrite Failing(0.5, 1.0, 2);
-  EXPECT_EQ(WriteAllBytes(Bytes.data(), Bytes.size(), false, Failing), 5);
+  EXPECT_EQ(WriteAllBytes(Bytes.data(), Bytes.size(), false, Failing), TIoResult::Failed(5));
   EXPECT_EQ(Failing.Written, std::string(50, 'x'));
 
   TScriptedWrite TakesNothing(0.0);
-  EXPECT_EQ(WriteAllBytes(Bytes.data(), Bytes.size(), false, TakesNothing), platform::kNothingWritten);
+  EXPECT_EQ(WriteAllBytes(Bytes.data(), Bytes.size(), false, TakesNothing), TIoResult::NothingWritten());
   EXPECT_EQ(TakesNothing.Calls, 1);
 }
 
 TEST(WriteAllBytes, NothingToWriteCallsNothing) {
   TScriptedWrite Write;
-  EXPECT_EQ(WriteAllBytes("", 0, true, Write), 0);
+  EXPECT_EQ(WriteAllBytes("", 0, true, Write), TIoResult::Done());
   EXPECT_EQ(Write.Calls, 0);
 }
 

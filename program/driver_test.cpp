@@ -64,7 +64,7 @@ TEST_F(DriverTest, StartUpResetsTheRunState) {
 
 TEST_F(DriverTest, FailureInTheBannerIsOneLineAndStopsTheSequence) {
   Fake.Console.Kind = platform::TOutputKind::CharDevice;
-  Fake.Console.WriteError = 5;
+  Fake.Console.WriteResult = platform::TIoResult::Failed(5);
   Fake.Console.FirstFailingWrite = 2;  // the banner's first line
   Fake.Console.LastFailingWrite = 2;
   Fake.Console.PressKey(u'a');

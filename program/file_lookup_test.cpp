@@ -64,7 +64,7 @@ TEST_F(FileLookupTest, EveryFailureOfTheLoadGivesTheLoadFailureMessage) {
 TEST_F(FileLookupTest, FailureInsideTheReportSwitchesProcessedOutputBackOn) {
   Fake.Console.OutputIsConsole = true;
   Fake.Console.Kind = platform::TOutputKind::CharDevice;
-  Fake.Console.WriteError = 5;
+  Fake.Console.WriteResult = platform::TIoResult::Failed(5);
   Fake.Console.LastFailingWrite = 1;  // the report line
   EXPECT_EQ(Run(1), "Die Indatei \"Datei.txt\" konnte nicht geladen werden!\r\n");
   EXPECT_EQ(Fake.Console.OutputMode & platform::kProcessedMode, platform::kProcessedMode);

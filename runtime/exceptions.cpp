@@ -31,6 +31,18 @@ std::u16string EInOutError::MessageFor(int ErrorCode) {
   }
 }
 
+int InOutErrorCode(const platform::TIoResult& Result) {
+  switch (Result.Outcome) {
+    case platform::TIoOutcome::Done: return 0;
+    case platform::TIoOutcome::EndOfInput: return kIoReadPastEnd;
+    // A write that the system takes without writing anything fails as a full disk
+    // does in the runtime's own terms, the same on every target.
+    case platform::TIoOutcome::NothingWritten: return kIoDiskFull;
+    case platform::TIoOutcome::Failed: return Result.Code;
+  }
+  return Result.Code;
+}
+
 [[gnu::noinline]] EOutOfMemory::EOutOfMemory()
     : Exception(u"Zu wenig Arbeitsspeicher", __builtin_return_address(0)) {}
 

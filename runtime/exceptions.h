@@ -3,6 +3,8 @@
 #include <new>
 #include <string>
 
+#include "platform/io_result.h"
+
 /// Root of the runtime's failure classes. The file lookup turns every failure of
 /// its own work into its load-failure message; the driver reports any other one
 /// as "ClassName: Message"; what escapes both ends the run with exit code 1.
@@ -39,6 +41,11 @@ inline constexpr int kIoDiskFull = 101;
 /// Standard output has no usable handle: every write of the channel fails so.
 inline constexpr int kIoNotOpen = 105;
 inline constexpr int kIoInvalidNumber = 106;    ///< "Ungültige numerische Eingabe"
+
+/// The error code of EInOutError for a read or a write of the platform layer that
+/// did not complete: kIoReadPastEnd at the end of input, kIoDiskFull for a write
+/// that took no byte, the system's code of a failed call; 0 for one that did.
+int InOutErrorCode(const platform::TIoResult& Result);
 
 /// A failed input or output, with its error code. Raised by WriteText when the
 /// standard-output channel holds an error, by ReadKeyChar when standard input

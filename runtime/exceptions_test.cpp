@@ -29,3 +29,22 @@ TEST(EInOutError, MessagesByCode) {
   EXPECT_EQ(EOutOfMemory().ClassName(), u"EOutOfMemory");
   EXPECT_EQ(EOutOfMemory().Message(), u"Zu wenig Arbeitsspeicher");
 }
+
+TEST(EInOutError, CodeOfAnUnfinishedReadOrWrite) {
+  using platform::TIoResult;
+  const struct {
+    const char* Name;
+    TIoResult Result;
+    int Code;
+  } Cases[] = {
+      {"done", TIoResult::Done(), 0},
+      {"end of input", TIoResult::EndOfInput(), 100},
+      {"nothing written", TIoResult::NothingWritten(), 101},
+      {"full disk", TIoResult::Failed(112), 112},
+      {"access denied", TIoResult::Failed(5), 5},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    EXPECT_EQ(InOutErrorCode(Case.Result), Case.Code);
+  }
+}

@@ -61,18 +61,12 @@ void TOutputChannel::Reset() {
 
 void TOutputChannel::WriteBuffer() {
   if (FBuffer.empty()) return;
-  const int Code = WriteToDevice();
+  const platform::TIoResult Result = WriteToDevice();
   FBuffer.clear();
-  // A write that the system takes without writing anything fails as a full disk
-  // does in the runtime's own terms, the same on every target.
-  if (Code == platform::kNothingWritten) {
-    FPendingError = kIoDiskFull;
-  } else if (Code != 0) {
-    FPendingError = Code;
-  }
+  if (!Result.IsDone()) FPendingError = InOutErrorCode(Result);
 }
 
-int TOutputChannel::WriteToDevice() {
+platform::TIoResult TOutputChannel::WriteToDevice() {
   platform::TConsoleDevice& Out = Device();
   std::uint32_t Mode = 0;
   // A console with virtual-terminal processing on would show no symbol for a
@@ -84,9 +78,9 @@ int TOutputChannel::WriteToDevice() {
     return Out.WriteOutput(FBuffer.data(), FBuffer.size());
   }
   Out.SetMode(platform::TStdHandle::Output, Mode & ~platform::kVirtualTerminalMode);
-  const int Code = Out.WriteOutput(FBuffer.data(), FBuffer.size());
+  const platform::TIoResult Result = Out.WriteOutput(FBuffer.data(), FBuffer.size());
   Out.SetMode(platform::TStdHandle::Output, Mode);
-  return Code;
+  return Result;
 }
 
 TOutputChannel& StdOut() {

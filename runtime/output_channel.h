@@ -40,7 +40,7 @@ class TOutputChannel {
   platform::TConsoleDevice& Device() const;
   void WriteBuffer();
   /// Hands the buffer to the device; returns what its WriteOutput gives.
-  int WriteToDevice();
+  platform::TIoResult WriteToDevice();
 
   platform::TConsoleDevice* FDevice;
   TState FState = TState::Closed;

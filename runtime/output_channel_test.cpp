@@ -68,7 +68,7 @@ TEST_F(OutputChannelTest, UnopenedChannelFailsEveryWriteWith105) {
 
 TEST_F(OutputChannelTest, FailedWriteDropsBufferAndRestOfText) {
   Device.Kind = platform::TOutputKind::Other;
-  Device.WriteError = 28;
+  Device.WriteResult = platform::TIoResult::Failed(28);
   Device.LastFailingWrite = 1;
   Channel.Write(std::u16string(300, u'x'));
   EXPECT_EQ(Channel.TakeError(), 28);
@@ -82,7 +82,7 @@ TEST_F(OutputChannelTest, FailedWriteDropsBufferAndRestOfText) {
 
 TEST_F(OutputChannelTest, WriteThatTakesNothingFailsWith101) {
   // "Zu wenig Speicherplatz" on both targets, whatever the device saw.
-  Device.WriteError = platform::kNothingWritten;
+  Device.WriteResult = platform::TIoResult::NothingWritten();
   Channel.Write(u"Zeichen: ");
   Channel.Flush();
   EXPECT_EQ(Channel.TakeError(), 101);

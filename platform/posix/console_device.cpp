@@ -22,6 +22,7 @@
 #include "platform/posix/input_bytes.h"
 #include "platform/posix/terminal.h"
 #include "platform/posix/windows_error.h"
+#include "platform/write_all.h"
 #include "text/cp1252.h"
 #include "text/key_decoder.h"
 #include "text/text.h"
@@ -95,14 +96,14 @@ class TPosixConsole : public TConsoleDevice {
     return true;
   }
 
-  int ReadStreamChar(char16_t& Char) override {
+  TIoResult ReadStreamChar(char16_t& Char) override {
     switch (text::ReadStreamChar(FInput, Char)) {
       case text::TByteRead::Byte:
-        return 0;
+        return TIoResult::Done();
       case text::TByteRead::Error:
-        return WindowsErrorCode(FInput.Error(), TTransfer::Read);
+        return TIoResult::Failed(WindowsErrorCode(FInput.Error(), TTransfer::Read));
       default:
-        return kEndOfInput;
+        return TIoResult::EndOfInput();
     }
   }
 
@@ -122,7 +123,7 @@ class TPosixConsole : public TConsoleDevice {
     return ShownOnTerminal(Text, (FOutputMode & kProcessedMode) != 0);
   }
 
-  int WriteOutput(const char* Data, std::size_t Size) override { return WriteAll(kStdOut, Data, Size); }
+  TIoResult WriteOutput(const char* Data, std::size_t Size) override { return WriteAll(kStdOut, Data, Size); }
 
   void WriteErrorText(std::u16string_view Text) override {
     // The report names the program's file, whose name may hold control characters.
@@ -140,18 +141,17 @@ class TPosixConsole : public TConsoleDevice {
     return text::Utf16ToUtf8(Shown);
   }
 
-  static int WriteAll(int Fd, const char* Data, std::size_t Size) {
-    while (Size > 0) {
-      const ssize_t Done = write(Fd, Data, Size);
-      if (Done < 0) {
-        if (errno == EINTR) continue;
-        return WindowsErrorCode(errno, TTransfer::Write);
-      }
-      if (Done == 0) return kNothingWritten;
-      Data += Done;
-      Size -= static_cast<std::size_t>(Done);
-    }
-    return 0;
+  /// Writes all bytes to Fd. The count that write reports is exact on every
+  /// descriptor, a terminal's included, so it is trusted as a file's is.
+  static TIoResult WriteAll(int Fd, const char* Data, std::size_t Size) {
+    return WriteAllBytes(Data, Size, false, [Fd](const char* Piece, std::size_t PieceSize) {
+      ssize_t Done;
+      do {
+        Done = write(Fd, Piece, PieceSize);
+      } while (Done < 0 && errno == EINTR);
+      if (Done < 0) return TWriteReport{TIoResult::Failed(WindowsErrorCode(errno, TTransfer::Write)), 0};
+      return TWriteReport{TIoResult::Done(), static_cast<std::uint64_t>(Done)};
+    });
   }
 
   std::uint32_t FOutputMode = kProcessedMode;

@@ -26,6 +26,7 @@
 using namespace std::string_literals;
 using platform::kProcessedMode;
 using platform::RealConsoleDevice;
+using platform::TIoResult;
 using platform::TOutputKind;
 using platform::TStdHandle;
 using posix_test::Comparable;
@@ -143,13 +144,13 @@ TEST(PosixOutput, WriteOutputWritesEverythingOrGivesTheErrorCode) {
   WriteFile(Dir / "out.txt", "");
   const int File = open((Dir / "out.txt").c_str(), O_WRONLY);
   const std::string Bytes(100000, 'x');
-  int Code = -1;
+  TIoResult Result;
   {
     const TRedirect Out(1, File);
-    Code = RealConsoleDevice().WriteOutput(Bytes.data(), Bytes.size());
+    Result = RealConsoleDevice().WriteOutput(Bytes.data(), Bytes.size());
   }
   close(File);
-  EXPECT_EQ(Code, 0);
+  EXPECT_EQ(Result, TIoResult::Done());
   EXPECT_EQ(std::filesystem::file_size(Dir / "out.txt"), Bytes.size());
 
   // A full disk.
@@ -157,10 +158,10 @@ TEST(PosixOutput, WriteOutputWritesEverythingOrGivesTheErrorCode) {
   ASSERT_GE(Full, 0);
   {
     const TRedirect Out(1, Full);
-    Code = RealConsoleDevice().WriteOutput("abc", 3);
+    Result = RealConsoleDevice().WriteOutput("abc", 3);
   }
   close(Full);
-  EXPECT_EQ(Code, 112);  // ERROR_DISK_FULL
+  EXPECT_EQ(Result, TIoResult::Failed(112));  // ERROR_DISK_FULL
 
   // A pipe whose reader has gone.
   struct sigaction Ignore {};
@@ -172,11 +173,11 @@ TEST(PosixOutput, WriteOutputWritesEverythingOrGivesTheErrorCode) {
   close(Ends[0]);
   {
     const TRedirect Out(1, Ends[1]);
-    Code = RealConsoleDevice().WriteOutput("abc", 3);
+    Result = RealConsoleDevice().WriteOutput("abc", 3);
   }
   close(Ends[1]);
   sigaction(SIGPIPE, &Previous, nullptr);
-  EXPECT_EQ(Code, 233);  // ERROR_PIPE_NOT_CONNECTED
+  EXPECT_EQ(Result, TIoResult::Failed(233));  // ERROR_PIPE_NOT_CONNECTED
 }
 
 // ---------------------------------------------------------------------------
@@ -184,18 +185,18 @@ TEST(PosixOutput, WriteOutputWritesEverythingOrGivesTheErrorCode) {
 
 namespace {
 /// Every result of ReadStreamChar until the end of Input: the code units read, then
-/// the final code.
-std::pair<std::u16string, int> ReadStream(int Source) {
+/// the result that ended the reading.
+std::pair<std::u16string, TIoResult> ReadStream(int Source) {
   std::u16string Chars;
-  int Code = 0;
+  TIoResult Result;
   const TRedirect In(0, Source);
   for (int i = 0; i < 20; ++i) {
     char16_t Char = 0;
-    Code = RealConsoleDevice().ReadStreamChar(Char);
-    if (Code != 0) break;
+    Result = RealConsoleDevice().ReadStreamChar(Char);
+    if (!Result.IsDone()) break;
     Chars += Char;
   }
-  return {Chars, Code};
+  return {Chars, Result};
 }
 }  // namespace
 
@@ -214,10 +215,10 @@ TEST(PosixStreamInput, DecodesCharacterByCharacterUntilTheEnd) {
     SCOPED_TRACE(Hex(text::Utf8ToUtf16Lossless(Case.Bytes)));
     const int Pipe = PipeWith(Case.Bytes);
     ASSERT_GE(Pipe, 0);
-    const auto [Chars, Code] = ReadStream(Pipe);
+    const auto [Chars, Result] = ReadStream(Pipe);
     close(Pipe);
     EXPECT_EQ(Hex(Chars), Hex(Case.Chars));
-    EXPECT_EQ(Code, platform::kEndOfInput);
+    EXPECT_EQ(Result, TIoResult::EndOfInput());
   }
 }
 
@@ -230,7 +231,7 @@ TEST(PosixStreamInput, TakesNoByteOfAFileBeyondTheCharacter) {
     const TRedirect In(0, File);
     for (int i = 0; i < 4; ++i) {
       char16_t Char = 0;
-      if (RealConsoleDevice().ReadStreamChar(Char) != 0) break;
+      if (!RealConsoleDevice().ReadStreamChar(Char).IsDone()) break;
       Steps.emplace_back(Char, lseek(0, 0, SEEK_CUR));
     }
   }
@@ -241,9 +242,9 @@ TEST(PosixStreamInput, TakesNoByteOfAFileBeyondTheCharacter) {
 }
 
 TEST(PosixStreamInput, ReportsAReadErrorByItsCode) {
-  const auto [Chars, Code] = ReadStream(-1);
+  const auto [Chars, Result] = ReadStream(-1);
   EXPECT_EQ(Chars, u"");
-  EXPECT_EQ(Code, 6);  // ERROR_INVALID_HANDLE
+  EXPECT_EQ(Result, TIoResult::Failed(6));  // ERROR_INVALID_HANDLE
 }
 
 // ---------------------------------------------------------------------------

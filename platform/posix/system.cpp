@@ -68,15 +68,15 @@ class TPosixFile : public TFile {
   TPosixFile(const TPosixFile&) = delete;
   TPosixFile& operator=(const TPosixFile&) = delete;
 
-  int Read(void* Buffer, std::size_t Size, std::size_t& Got) override {
+  TIoResult Read(void* Buffer, std::size_t Size, std::size_t& Got) override {
     Got = 0;
     ssize_t Done;
     do {
       Done = read(FFd, Buffer, Size);
     } while (Done < 0 && errno == EINTR);
-    if (Done < 0) return WindowsErrorCode(errno, TTransfer::Read);
+    if (Done < 0) return TIoResult::Failed(WindowsErrorCode(errno, TTransfer::Read));
     Got = static_cast<std::size_t>(Done);
-    return 0;
+    return TIoResult::Done();
   }
 
  private:

@@ -16,6 +16,7 @@
 
 using platform::RealSystem;
 using platform::TArgumentMeaning;
+using platform::TIoResult;
 using posix_test::TTempDir;
 using posix_test::WriteFile;
 
@@ -105,13 +106,13 @@ TEST(PosixFiles, OpenFileReadsInBlocksThenEnds) {
   std::size_t Got = 0;
   int Reads = 0;
   do {
-    ASSERT_EQ(File->Read(Block, sizeof Block, Got), 0);
+    ASSERT_EQ(File->Read(Block, sizeof Block, Got), TIoResult::Done());
     ASSERT_LE(Got, sizeof Block);
     Read.append(Block, Got);
   } while (Got != 0 && ++Reads < 100);
   EXPECT_EQ(Read, Content);
   // At the end every further read gives nothing.
-  EXPECT_EQ(File->Read(Block, sizeof Block, Got), 0);
+  EXPECT_EQ(File->Read(Block, sizeof Block, Got), TIoResult::Done());
   EXPECT_EQ(Got, 0u);
 }
 
@@ -143,7 +144,7 @@ TEST(PosixFiles, OpenFileGivesTheWindowsErrorCode) {
   ASSERT_NE(Folder, nullptr);
   char Block[4];
   std::size_t Got = 0;
-  EXPECT_EQ(Folder->Read(Block, sizeof Block, Got), 5);
+  EXPECT_EQ(Folder->Read(Block, sizeof Block, Got), TIoResult::Failed(5));
 }
 
 // ---------------------------------------------------------------------------

@@ -17,17 +17,17 @@ namespace {
 
 int LastError() { return static_cast<int>(GetLastError()); }
 
-// Writes all bytes to a handle: 0, the error code of the failed write, or
-// kNothingWritten. The count WriteFile reports for a console is not trusted.
-int WriteHandle(HANDLE Handle, const char* Data, std::size_t Size) {
+// Writes all bytes to a handle, as WriteAllBytes reports it. The count WriteFile
+// reports for a console is not trusted.
+TIoResult WriteHandle(HANDLE Handle, const char* Data, std::size_t Size) {
   DWORD Mode = 0;
   const bool Console = GetConsoleMode(Handle, &Mode) != FALSE;
   return WriteAllBytes(Data, Size, Console, [Handle](const char* Piece, std::size_t PieceSize) {
     DWORD Written = 0;
     if (!WriteFile(Handle, Piece, static_cast<DWORD>(PieceSize), &Written, nullptr)) {
-      return TWriteReport{LastError(), 0};
+      return TWriteReport{TIoResult::Failed(LastError()), 0};
     }
-    return TWriteReport{0, Written};
+    return TWriteReport{TIoResult::Done(), Written};
   });
 }
 
@@ -99,7 +99,7 @@ class TWin32Console : public TConsoleDevice {
     return true;
   }
 
-  int ReadStreamChar(char16_t& Char) override {
+  TIoResult ReadStreamChar(char16_t& Char) override {
     UINT CodePage = GetConsoleCP();
     if (CodePage == 0) CodePage = GetACP();
     return platform::ReadStreamChar(FStream, CodePage, Char);
@@ -128,7 +128,7 @@ class TWin32Console : public TConsoleDevice {
     return ToCodePage(Text, FOutputCodePage);
   }
 
-  int WriteOutput(const char* Data, std::size_t Size) override {
+  TIoResult WriteOutput(const char* Data, std::size_t Size) override {
     return WriteHandle(GetStdHandle(STD_OUTPUT_HANDLE), Data, Size);
   }
 

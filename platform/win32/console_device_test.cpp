@@ -10,6 +10,7 @@
 namespace {
 
 using platform::RealConsoleDevice;
+using platform::TIoResult;
 using platform::TOutputKind;
 
 // An anonymous pipe; either end can be closed early.
@@ -74,7 +75,7 @@ TEST(Win32StreamInput, ReadsOneCharacterAndLeavesTheRestInThePipe) {
   Pipe.Put("ab");
   const TStdHandleSwap Swap(STD_INPUT_HANDLE, Pipe.Read);
   char16_t Char = 0;
-  EXPECT_EQ(RealConsoleDevice().ReadStreamChar(Char), 0);
+  EXPECT_EQ(RealConsoleDevice().ReadStreamChar(Char), TIoResult::Done());
   EXPECT_EQ(Char, u'a');
   EXPECT_EQ(Pipe.Take(), "b");
 }
@@ -84,7 +85,7 @@ TEST(Win32StreamInput, ZeroByteIsCharacterZero) {
   Pipe.Put(std::string(1, '\0'));
   const TStdHandleSwap Swap(STD_INPUT_HANDLE, Pipe.Read);
   char16_t Char = u'x';
-  EXPECT_EQ(RealConsoleDevice().ReadStreamChar(Char), 0);
+  EXPECT_EQ(RealConsoleDevice().ReadStreamChar(Char), TIoResult::Done());
   EXPECT_EQ(Char, 0);
 }
 
@@ -93,13 +94,13 @@ TEST(Win32StreamInput, ClosedEmptyPipeIsTheEndOfInput) {
   Pipe.CloseWrite();
   const TStdHandleSwap Swap(STD_INPUT_HANDLE, Pipe.Read);
   char16_t Char = 0;
-  EXPECT_EQ(RealConsoleDevice().ReadStreamChar(Char), platform::kEndOfInput);
+  EXPECT_EQ(RealConsoleDevice().ReadStreamChar(Char), TIoResult::EndOfInput());
 }
 
 TEST(Win32StreamInput, UnreadableHandleGivesTheSystemsErrorCode) {
   const TStdHandleSwap Swap(STD_INPUT_HANDLE, INVALID_HANDLE_VALUE);
   char16_t Char = 0;
-  EXPECT_EQ(RealConsoleDevice().ReadStreamChar(Char), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(RealConsoleDevice().ReadStreamChar(Char), TIoResult::Failed(ERROR_INVALID_HANDLE));
 }
 
 TEST(Win32StandardOutput, KindFollowsTheHandle) {
@@ -130,14 +131,14 @@ TEST(Win32StandardOutput, WritesAllBytesAndReportsAGoneReader) {
   TPipe Pipe;
   const TStdHandleSwap Swap(STD_OUTPUT_HANDLE, Pipe.Write);
   const std::string Bytes("Zeichen: \0!\r\n", 13);
-  EXPECT_EQ(RealConsoleDevice().WriteOutput(Bytes.data(), Bytes.size()), 0);
+  EXPECT_EQ(RealConsoleDevice().WriteOutput(Bytes.data(), Bytes.size()), TIoResult::Done());
   EXPECT_EQ(Pipe.Take(), Bytes);
 
   // Windows reports a pipe without reader as being closed (232); Wine, as not
   // connected (233), which the POSIX build gives for the same failure.
   Pipe.CloseRead();
-  const int Code = RealConsoleDevice().WriteOutput("x", 1);
-  EXPECT_TRUE(Code == 232 || Code == 233) << Code;
+  const TIoResult Result = RealConsoleDevice().WriteOutput("x", 1);
+  EXPECT_TRUE(Result == TIoResult::Failed(232) || Result == TIoResult::Failed(233)) << Result.Code;
 }
 
 TEST(Win32StandardOutput, EncodesTheWholeTextZerosIncluded) {

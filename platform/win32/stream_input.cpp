@@ -1,17 +1,15 @@
 #include "platform/win32/stream_input.h"
 
-#include "platform/console_device.h"
-
 namespace platform {
 namespace {
-int Outcome(text::TByteRead Read, const THandleBytes& Bytes) {
+TIoResult Outcome(text::TByteRead Read, const THandleBytes& Bytes) {
   switch (Read) {
     case text::TByteRead::Byte:
-      return 0;
+      return TIoResult::Done();
     case text::TByteRead::Error:
-      return Bytes.Error();
+      return TIoResult::Failed(Bytes.Error());
     default:
-      return kEndOfInput;
+      return TIoResult::EndOfInput();
   }
 }
 }  // namespace
@@ -46,7 +44,7 @@ void THandleBytes::PutBack(std::string_view Bytes) {
   FPending.insert(0, Bytes);
 }
 
-int ReadStreamChar(THandleBytes& Bytes, UINT CodePage, char16_t& Char) {
+TIoResult ReadStreamChar(THandleBytes& Bytes, UINT CodePage, char16_t& Char) {
   if (CodePage == CP_UTF8) return Outcome(text::ReadStreamChar(Bytes, Char), Bytes);
   std::uint8_t Lead = 0;
   if (const auto Read = Bytes.Next(text::kWaitForever, Lead); Read != text::TByteRead::Byte) {
@@ -60,7 +58,7 @@ int ReadStreamChar(THandleBytes& Bytes, UINT CodePage, char16_t& Char) {
   } else if (IsDBCSLeadByteEx(CodePage, Lead)) {
     std::uint8_t Trail = 0;
     const auto Read = Bytes.Next(text::kWaitForever, Trail);
-    if (Read == text::TByteRead::Error) return Bytes.Error();
+    if (Read == text::TByteRead::Error) return TIoResult::Failed(Bytes.Error());
     if (Read == text::TByteRead::Byte) {
       Pair[1] = static_cast<char>(Trail);
       if (MultiByteToWideChar(CodePage, MB_ERR_INVALID_CHARS, Pair, 2, Units, 2) > 0) {
@@ -71,7 +69,7 @@ int ReadStreamChar(THandleBytes& Bytes, UINT CodePage, char16_t& Char) {
       }
     }
   }
-  return 0;
+  return TIoResult::Done();
 }
 
 }  // namespace platform

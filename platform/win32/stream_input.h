@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/io_result.h"
 #include "text/key_decoder.h"
 
 // Windows only: standard input that is no console, read as a stream of bytes and
@@ -35,7 +36,8 @@ class THandleBytes : public text::TByteSource {
 /// the one decoder, a byte that begins no well-formed sequence standing for itself
 /// and the bytes after it read again; another code page one byte, or a lead byte and
 /// the byte after it, a byte that the code page cannot decode standing for itself.
-/// Returns 0 with Char set, 100 at the end of input, or the system's error code.
-int ReadStreamChar(THandleBytes& Bytes, UINT CodePage, char16_t& Char);
+/// Done with Char set, EndOfInput at the end of input with no character, or Failed
+/// with the system's error code of the read.
+TIoResult ReadStreamChar(THandleBytes& Bytes, UINT CodePage, char16_t& Char);
 
 }  // namespace platform

@@ -8,10 +8,9 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/console_device.h"
-
 namespace {
 using platform::THandleBytes;
+using platform::TIoResult;
 
 /// A pipe holding Bytes, its writing end closed: reading gives Bytes, then the end.
 HANDLE PipeWith(const std::string& Bytes) {
@@ -24,19 +23,20 @@ HANDLE PipeWith(const std::string& Bytes) {
   return Read;
 }
 
-/// Every character read in CodePage until the end: the code units, then the final code.
-std::pair<std::u16string, int> ReadAll(HANDLE Handle, UINT CodePage) {
+/// Every character read in CodePage until the end: the code units, then the result
+/// that ended the reading.
+std::pair<std::u16string, TIoResult> ReadAll(HANDLE Handle, UINT CodePage) {
   THandleBytes Bytes;
   Bytes.Take(Handle);
   std::u16string Chars;
-  int Code = 0;
+  TIoResult Result;
   for (int i = 0; i < 20; ++i) {
     char16_t Char = 0;
-    Code = platform::ReadStreamChar(Bytes, CodePage, Char);
-    if (Code != 0) break;
+    Result = platform::ReadStreamChar(Bytes, CodePage, Char);
+    if (!Result.IsDone()) break;
     Chars += Char;
   }
-  return {Chars, Code};
+  return {Chars, Result};
 }
 }  // namespace
 
@@ -57,10 +57,10 @@ TEST(Win32StreamInput, DecodesEachCodePageAndKeepsTheByteAfterABrokenSequence) {
     SCOPED_TRACE(Case.Bytes);
     const HANDLE Pipe = PipeWith(Case.Bytes);
     ASSERT_NE(Pipe, nullptr);
-    const auto [Chars, Code] = ReadAll(Pipe, Case.CodePage);
+    const auto [Chars, Result] = ReadAll(Pipe, Case.CodePage);
     CloseHandle(Pipe);
     EXPECT_EQ(Chars, Case.Chars);
-    EXPECT_EQ(Code, platform::kEndOfInput);
+    EXPECT_EQ(Result, TIoResult::EndOfInput());
   }
 }
 
@@ -78,7 +78,7 @@ TEST(Win32StreamInput, BytesReadAheadGoBackIntoADiskFile) {
   THandleBytes Bytes;
   Bytes.Take(File);
   char16_t Char = 0;
-  EXPECT_EQ(platform::ReadStreamChar(Bytes, CP_UTF8, Char), 0);
+  EXPECT_EQ(platform::ReadStreamChar(Bytes, CP_UTF8, Char), TIoResult::Done());
   EXPECT_EQ(Char, 0xC3);
   // The "A" is in the file again, for whoever reads it next.
   EXPECT_EQ(SetFilePointer(File, 0, nullptr, FILE_CURRENT), 1u);

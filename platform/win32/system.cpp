@@ -32,13 +32,13 @@ class TWin32File : public TFile {
   TWin32File& operator=(const TWin32File&) = delete;
   ~TWin32File() override { CloseHandle(FHandle); }
 
-  int Read(void* Buffer, std::size_t Size, std::size_t& Got) override {
+  TIoResult Read(void* Buffer, std::size_t Size, std::size_t& Got) override {
     const DWORD Want = Size < 0x40000000 ? static_cast<DWORD>(Size) : 0x40000000;
     DWORD Count = 0;
     Got = 0;
-    if (!ReadFile(FHandle, Buffer, Want, &Count, nullptr)) return LastError();
+    if (!ReadFile(FHandle, Buffer, Want, &Count, nullptr)) return TIoResult::Failed(LastError());
     Got = Count;
-    return 0;
+    return TIoResult::Done();
   }
 
  private:

@@ -15,6 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::RealSystem;
+using platform::TIoResult;
 
 class Win32Files : public ::testing::Test {
  protected:
@@ -73,7 +74,7 @@ TEST_F(Win32Files, OpenedFileReadsItsBytes) {
   char Block[5];
   std::size_t Got = 0;
   do {
-    ASSERT_EQ(File->Read(Block, sizeof Block, Got), 0);
+    ASSERT_EQ(File->Read(Block, sizeof Block, Got), TIoResult::Done());
     Read.append(Block, Got);
   } while (Got > 0);
   EXPECT_EQ(Read, Content);

@@ -45,13 +45,13 @@ bool TFakeConsole::ReadInputRecord(platform::TInputRecord& Record) {
   return true;
 }
 
-int TFakeConsole::ReadStreamChar(char16_t& Char) {
+platform::TIoResult TFakeConsole::ReadStreamChar(char16_t& Char) {
   OutputAtRead = Output;
   OutputModeAtRead = OutputMode;
-  if (StreamInput.empty()) return platform::kEndOfInput;
+  if (StreamInput.empty()) return platform::TIoResult::EndOfInput();
   Char = StreamInput.front();
   StreamInput.erase(0, 1);
-  return 0;
+  return platform::TIoResult::Done();
 }
 
 std::string TFakeConsole::Encode(std::u16string_view Text, platform::TOutputKind OutKind) {
@@ -63,12 +63,12 @@ std::string TFakeConsole::Encode(std::u16string_view Text, platform::TOutputKind
   return text::Utf16ToUtf8Lossless(Shown);
 }
 
-int TFakeConsole::WriteOutput(const char* Data, std::size_t Size) {
+platform::TIoResult TFakeConsole::WriteOutput(const char* Data, std::size_t Size) {
   ++Writes;
   WriteModes.push_back(OutputMode);
-  if (WriteError != 0 && Writes >= FirstFailingWrite && Writes <= LastFailingWrite) return WriteError;
+  if (!WriteResult.IsDone() && Writes >= FirstFailingWrite && Writes <= LastFailingWrite) return WriteResult;
   Output.append(Data, Size);
-  return 0;
+  return platform::TIoResult::Done();
 }
 
 std::uint32_t TFakeSystem::SetErrorMode(std::uint32_t Mode) {
@@ -98,15 +98,15 @@ class TFakeFile : public platform::TFile {
   TFakeFile(std::string Content, int ReadError, std::size_t ReadErrorAfter)
       : FContent(std::move(Content)), FReadError(ReadError), FReadErrorAfter(ReadErrorAfter) {}
 
-  int Read(void* Buffer, std::size_t Size, std::size_t& Got) override {
+  platform::TIoResult Read(void* Buffer, std::size_t Size, std::size_t& Got) override {
     Got = 0;
-    if (FReadError != 0 && FOffset >= FReadErrorAfter) return FReadError;
+    if (FReadError != 0 && FOffset >= FReadErrorAfter) return platform::TIoResult::Failed(FReadError);
     std::size_t Limit = FContent.size();
     if (FReadError != 0) Limit = std::min(Limit, FReadErrorAfter);
     Got = std::min(Size, Limit - std::min(Limit, FOffset));
     std::memcpy(Buffer, FContent.data() + FOffset, Got);
     FOffset += Got;
-    return 0;
+    return platform::TIoResult::Done();
   }
 
  private:

@@ -25,9 +25,10 @@ class TFakeConsole : public platform::TConsoleDevice {
   std::uint32_t InputMode = platform::kProcessedMode;
   std::uint32_t OutputMode = platform::kProcessedMode;
   std::deque<platform::TInputRecord> Records;
-  std::u16string StreamInput;              ///< read by ReadStreamChar, one unit a call
+  std::u16string StreamInput;              ///< read by ReadStreamChar, one unit a call, then the end of input
   platform::TOutputKind Kind = platform::TOutputKind::CharDevice;
-  int WriteError = 0;                      ///< error code of writes FirstFailingWrite..LastFailingWrite
+  /// What writes FirstFailingWrite..LastFailingWrite give; unless Done, they write nothing.
+  platform::TIoResult WriteResult;
   int FirstFailingWrite = 1;               ///< 1-based, counting every WriteOutput call
   int LastFailingWrite = 1 << 30;
   bool ReadThrowsBadAlloc = false;         ///< memory runs out while waiting for a key
@@ -51,10 +52,10 @@ class TFakeConsole : public platform::TConsoleDevice {
   bool GetMode(platform::TStdHandle Handle, std::uint32_t& Mode) override;
   void SetMode(platform::TStdHandle Handle, std::uint32_t Mode) override;
   bool ReadInputRecord(platform::TInputRecord& Record) override;
-  int ReadStreamChar(char16_t& Char) override;
+  platform::TIoResult ReadStreamChar(char16_t& Char) override;
   platform::TOutputKind OutputKind() override { return Kind; }
   std::string Encode(std::u16string_view Text, platform::TOutputKind Kind) override;
-  int WriteOutput(const char* Data, std::size_t Size) override;
+  platform::TIoResult WriteOutput(const char* Data, std::size_t Size) override;
   void WriteErrorText(std::u16string_view Text) override { ErrorText += Text; }
 };
 
