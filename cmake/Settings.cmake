@@ -12,6 +12,12 @@ if(WIN32)
   # The exe runs alone, without the MinGW runtime DLLs beside it, and starts without
   # loading any of them.
   target_link_options(zeichenwert_settings INTERFACE -static)
+  # The 64-bit Windows stack is aligned to 16 bytes only, and GCC does not realign it
+  # for a 32- or 64-byte vector that it spills: an aligned move there faults. The
+  # assembler writes every aligned vector move as its unaligned twin, which costs
+  # nothing on aligned data. (Debian's MinGW-w64 GCC writes unaligned moves itself;
+  # this keeps the exe safe when built with a GCC that does not.)
+  target_compile_options(zeichenwert_settings INTERFACE -Wa,-muse-unaligned-vector-move)
 else()
   # 64-bit file offsets in every file of the build, GoogleTest's sources included, so
   # that all agree on off_t and struct stat: on a 32-bit C library stat, open and fstat
