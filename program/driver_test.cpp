@@ -6,6 +6,7 @@
 
 #include "console/console.h"
 #include "program/run_state.h"
+#include "program/version.h"
 #include "runtime/process.h"
 #include "tests/support/fake_platform.h"
 #include "text/utf8.h"
@@ -13,7 +14,7 @@
 namespace {
 const std::u16string kBanner =
     u"\r\n"
-    u"zeichenwert.exe V1.11 (K7.1)\r\n"
+    u"zeichenwert.exe V" + std::u16string(kProgramVersion) + u" (K7.1)\r\n"
     u"zeichenwert-Projekt, Freie Software 2009-2019\r\n"
     u"    E-Mail: zeichenwert@example.org, Internet: https://zeichenwert.example.org\r\n"
     u"\r\n";
@@ -60,6 +61,18 @@ TEST_F(DriverTest, StartUpResetsTheRunState) {
   EXPECT_EQ(Position, 0);
   EXPECT_EQ(Zeichen, 0);
   EXPECT_EQ(Fake.Console.OutputText(), kBanner);
+}
+
+// The one test that names the release itself: a version set by mistake in project()
+// shows here, and a new release changes this text with it.
+TEST_F(DriverTest, BannerNamesThisRelease) {
+  StartUp();
+  EXPECT_EQ(Fake.Console.OutputText(),
+            u"\r\n"
+            u"zeichenwert.exe V1.11 (K7.1)\r\n"
+            u"zeichenwert-Projekt, Freie Software 2009-2019\r\n"
+            u"    E-Mail: zeichenwert@example.org, Internet: https://zeichenwert.example.org\r\n"
+            u"\r\n");
 }
 
 TEST_F(DriverTest, FailureInTheBannerIsOneLineAndStopsTheSequence) {

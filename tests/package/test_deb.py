@@ -49,13 +49,10 @@ def read(root, path):
         return f.read()
 
 
-def program_version():
-    """The version the program's banner names: the package must carry the same."""
-    with support.temp_dir() as root:
-        program = os.path.join(unpacked(root), "usr/bin/zeichenwert")
-        first = subprocess.run([*EMULATOR, program, "/?"], capture_output=True, stdin=subprocess.DEVNULL,
-                               timeout=60).stdout.split(b"\r\n")[1].decode()
-    return first.split(" ")[1].lstrip("V")
+def package_version():
+    """The version in the package's control file, which the build takes from project():
+    the program's banner, the manual page, README and changelog must name the same."""
+    return dpkg_deb("--field", DEB, "Version").strip()
 
 
 # The package of each shared library a C++ program on Debian may load.
@@ -93,7 +90,6 @@ class DebTest(package_checks.PackageTest):
                                                       check=True, text=True).stdout.strip()
         expected = {
             "Package": "zeichenwert",
-            "Version": program_version(),
             "Architecture": architecture,
             "Maintainer": "zeichenwert-Projekt <zeichenwert@example.org>",
             "Section": "utils",
@@ -124,7 +120,7 @@ class DebTest(package_checks.PackageTest):
             result = subprocess.run([*EMULATOR, program, "/?"], capture_output=True, stdin=subprocess.DEVNULL,
                                     timeout=60)
         self.assertEqual((result.returncode, result.stderr), (0, b""), "exit code and standard error of /?")
-        banner = support.banner("zeichenwert")
+        banner = support.banner("zeichenwert", package_version())
         self.assertEqual(result.stdout[:len(banner)], banner, "banner")
         if b"\r\nSyntax: zeichenwert [Indatei] [Position] [/?|/H]\r\n" not in result.stdout:
             self.fail(f"no help text: {result.stdout!r}")
@@ -134,7 +130,8 @@ class DebTest(package_checks.PackageTest):
             unpacked(root)
             page = self.gunzip_reproducible(
                 read(root, "usr/share/man/man1/zeichenwert.1.gz"), "the manual page")
-            self.assertEqual(page, read(SOURCE_DIR, "packaging/zeichenwert.1"), "the installed manual page")
+            self.assertEqual(page, read(SOURCE_DIR, "packaging/zeichenwert.1.in").replace(
+                b"@PROJECT_VERSION@", package_version().encode()), "the installed manual page")
             status, shown, warnings = package_checks.man_shows(
                 os.path.join(root, "usr/share/man/man1/zeichenwert.1.gz"))
             self.assertEqual((status, warnings), (0, ""), "man --warnings -l status and warnings")
@@ -144,7 +141,7 @@ class DebTest(package_checks.PackageTest):
             changelog = self.gunzip_reproducible(
                 read(root, "usr/share/doc/zeichenwert/changelog.gz"), "the changelog").decode()
             self.assertEqual(changelog.split("\n")[0].split(" ")[:2],
-                             ["zeichenwert", f"({program_version()})"], "the changelog's newest entry")
+                             ["zeichenwert", f"({package_version()})"], "the changelog's newest entry")
             self.assertEqual(read(root, "usr/share/doc/zeichenwert/LICENSE"), read(SOURCE_DIR, "LICENSE"),
                              "the installed LICENSE")
             copyright_text = read(root, "usr/share/doc/zeichenwert/copyright").decode()
@@ -167,7 +164,7 @@ class DebTest(package_checks.PackageTest):
             help_text = subprocess.run([*EMULATOR, program, "--help"], capture_output=True,
                                        stdin=subprocess.DEVNULL, timeout=60).stdout.decode("utf-8")
         syntax = next(line for line in help_text.split("\r\n") if line.startswith("Syntax: "))
-        for text in (f"Version {program_version()}", syntax.removeprefix("Syntax: "), "zeichenwert --help",
+        for text in (f"Version {package_version()}", syntax.removeprefix("Syntax: "), "zeichenwert --help",
                      "zeichenwert --version", "LC_ALL=C zeichenwert", "man zeichenwert"):
             with self.subTest(text=text):
                 self.assertIn(text, readme)
