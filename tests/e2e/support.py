@@ -2,8 +2,10 @@
 
 A script is started as "python3 SCRIPT [EMULATOR...] PROGRAM": the program's path
 comes last, and any arguments before it form the emulator prefix (cmake/wine-run.sh
-for the Windows build, qemu-user for a foreign architecture). Every script ends
-with support.main(), which runs its test cases and exits with
+for the Windows build, qemu-user for a foreign architecture), and the environment
+variable ZEICHENWERT_VERSION names the version the banner must show (CTest sets it
+to the build's). Every script ends with support.main(), which runs its test cases
+and exits with
     0   every case ran and passed, or some were skipped (each listed on a line
         "SKIPPED Class.test_name: reason"; they do not count as passed)
     1   a case failed or raised, or the script holds no case
