@@ -34,7 +34,7 @@ void StartUp() {
   Position = 0;
   Zeichen = 0;
   WriteLine(u"");
-  ShowBanner(u"2009-2019", u"V" + std::u16string(kProgramVersion));
+  ShowBanner(u"2009-2019", std::u16string(u"V").append(kProgramVersion));
   WriteLine(u"");
 }
 

@@ -12,12 +12,13 @@
 #include "text/utf8.h"
 
 namespace {
-const std::u16string kBanner =
-    u"\r\n"
-    u"zeichenwert.exe V" + std::u16string(kProgramVersion) + u" (K7.1)\r\n"
-    u"zeichenwert-Projekt, Freie Software 2009-2019\r\n"
-    u"    E-Mail: zeichenwert@example.org, Internet: https://zeichenwert.example.org\r\n"
-    u"\r\n";
+const std::u16string kBanner = std::u16string(u"\r\nzeichenwert.exe V")
+                                   .append(kProgramVersion)
+                                   .append(u" (K7.1)\r\n"
+                                           u"zeichenwert-Projekt, Freie Software 2009-2019\r\n"
+                                           u"    E-Mail: zeichenwert@example.org, Internet: "
+                                           u"https://zeichenwert.example.org\r\n"
+                                           u"\r\n");
 
 int RunWithFakes() {
   static char Name[] = "zeichenwert";
