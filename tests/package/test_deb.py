@@ -68,14 +68,18 @@ LIBRARY_PACKAGES = {
 }
 
 
-def needed_libraries():
-    """The shared libraries the installed program names as needed."""
+def program_elf(*options):
+    """What readelf with options shows of the installed program."""
     readelf = package_checks.need_tool("readelf", "binutils")
     with support.temp_dir() as root:
         program = os.path.join(unpacked(root), "usr/bin/zeichenwert")
-        dynamic = subprocess.run([readelf, "-d", program], capture_output=True, check=True,
-                                 timeout=60).stdout.decode()
-    return re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", dynamic)
+        return subprocess.run([readelf, "-W", *options, program], capture_output=True, check=True,
+                              timeout=60).stdout.decode()
+
+
+def needed_libraries():
+    """The shared libraries the installed program names as needed."""
+    return re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", program_elf("-d"))
 
 
 class DebTest(package_checks.PackageTest):
@@ -124,6 +128,16 @@ class DebTest(package_checks.PackageTest):
         self.assertEqual(result.stdout[:len(banner)], banner, "banner")
         if b"\r\nSyntax: zeichenwert [Indatei] [Position] [/?|/H]\r\n" not in result.stdout:
             self.fail(f"no help text: {result.stdout!r}")
+
+    def test_program_is_hardened(self):
+        """Linked as Debian links its packages' programs (-z relro -z now): relocations
+        read-only after start, and in a PIE all bound at start. The compiler's
+        hardening leaves no such mark in a stripped static program."""
+        headers = program_elf("-h", "-l", "-d")
+        if "GNU_RELRO" not in headers:
+            self.fail("no read-only relocation segment (GNU_RELRO)")
+        if re.search(r"Type:\s+DYN ", headers) and not re.search(r"\(FLAGS\)\s+.*\bBIND_NOW\b", headers):
+            self.fail("a PIE whose symbols are not bound at start (no BIND_NOW)")
 
     def test_manual_page_and_documents(self):
         with support.temp_dir() as root:
