@@ -75,7 +75,11 @@ else()
   configure_file(${ZEICHENWERT_PACKAGING_SOURCE}/README.in
                  ${ZEICHENWERT_PACKAGING_BINARY}/README @ONLY)
 
-  zeichenwert_gzip(${ZEICHENWERT_PACKAGING_SOURCE}/zeichenwert.1
+  # The manual page's title names the version. Written into a folder of its own, as
+  # zeichenwert_gzip replaces its plain copy beside the compressed one.
+  configure_file(${ZEICHENWERT_PACKAGING_SOURCE}/zeichenwert.1.in
+                 ${ZEICHENWERT_PACKAGING_BINARY}/manual/zeichenwert.1 @ONLY)
+  zeichenwert_gzip(${ZEICHENWERT_PACKAGING_BINARY}/manual/zeichenwert.1
                    ${ZEICHENWERT_PACKAGING_BINARY}/zeichenwert.1.gz)
   zeichenwert_gzip(${ZEICHENWERT_PACKAGING_SOURCE}/changelog
                    ${ZEICHENWERT_PACKAGING_BINARY}/changelog.gz)

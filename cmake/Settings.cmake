@@ -12,6 +12,12 @@ if(WIN32)
   # The exe runs alone, without the MinGW runtime DLLs beside it, and starts without
   # loading any of them.
   target_link_options(zeichenwert_settings INTERFACE -static)
+  # The 64-bit Windows stack is aligned to 16 bytes only, and GCC does not realign it
+  # for a 32- or 64-byte vector that it spills: an aligned move there faults. The
+  # assembler writes every aligned vector move as its unaligned twin, which costs
+  # nothing on aligned data. (Debian's MinGW-w64 GCC writes unaligned moves itself;
+  # this keeps the exe safe when built with a GCC that does not.)
+  target_compile_options(zeichenwert_settings INTERFACE -Wa,-muse-unaligned-vector-move)
 else()
   # 64-bit file offsets in every file of the build, GoogleTest's sources included, so
   # that all agree on off_t and struct stat: on a 32-bit C library stat, open and fstat
@@ -28,21 +34,46 @@ else()
   #                   about a third more than /bin/true's start.
   #   static-pie      everything linked in, still position independent: it loads no
   #                   shared library and starts faster than /bin/true. The release
-  #                   build and the packages use it, but for armhf (static, below).
+  #                   and arm64 builds use it, and so their packages.
   #   static          everything linked in, at a fixed address: for a target whose C
   #                   library has no start file for a static PIE (rcrt1.o), as
-  #                   Debian 12's armhf has none; its package uses it.
-  set(ZEICHENWERT_LINK dynamic CACHE STRING "Linking of the programs: dynamic, static-runtime, static-pie or static")
+  #                   Debian 12's armhf has none (the armhf build and its package).
+  #                   The default of a cross build: its programs run under
+  #                   qemu-user, and this machine registers no binfmt handler that
+  #                   would find the target's shared libraries.
+  if(CMAKE_CROSSCOMPILING)
+    set(link_default static)
+  else()
+    set(link_default dynamic)
+  endif()
+  set(ZEICHENWERT_LINK ${link_default} CACHE STRING "Linking of the programs: dynamic, static-runtime, static-pie or static")
   set_property(CACHE ZEICHENWERT_LINK PROPERTY STRINGS dynamic static-runtime static-pie static)
   if(ZEICHENWERT_LINK STREQUAL "static-runtime")
     target_link_options(zeichenwert_settings INTERFACE -static-libstdc++ -static-libgcc)
   elseif(ZEICHENWERT_LINK STREQUAL "static-pie")
+    # With -static as well, GCC links the start file of a fixed-address program into
+    # the PIE, which then crashes at start.
+    if(" ${CMAKE_EXE_LINKER_FLAGS} " MATCHES " -static ")
+      message(FATAL_ERROR "CMAKE_EXE_LINKER_FLAGS holds -static, which breaks a static PIE: "
+                          "remove it, or the build folder if an older toolchain file put it there")
+    endif()
     set(CMAKE_POSITION_INDEPENDENT_CODE ON)
     target_link_options(zeichenwert_settings INTERFACE -static-pie)
   elseif(ZEICHENWERT_LINK STREQUAL "static")
     target_link_options(zeichenwert_settings INTERFACE -static)
   elseif(NOT ZEICHENWERT_LINK STREQUAL "dynamic")
     message(FATAL_ERROR "ZEICHENWERT_LINK must be dynamic, static-runtime, static-pie or static, not ${ZEICHENWERT_LINK}")
+  endif()
+
+  # Hardening as Debian builds its packages: checked C library calls, a stack
+  # protector, relocations read-only and bound at start. The optimised Linux presets
+  # set it, so the packages are made from builds whose tests ran as they ship.
+  # _FORTIFY_SOURCE needs optimisation.
+  option(ZEICHENWERT_HARDEN "Harden the programs as Debian's packages are (optimised builds)" OFF)
+  if(ZEICHENWERT_HARDEN)
+    target_compile_definitions(zeichenwert_settings INTERFACE _FORTIFY_SOURCE=2)
+    target_compile_options(zeichenwert_settings INTERFACE -fstack-protector-strong)
+    target_link_options(zeichenwert_settings INTERFACE LINKER:-z,relro LINKER:-z,now)
   endif()
 endif()
 

@@ -1,7 +1,8 @@
 # Shared part of the cross builds for other Linux architectures with Debian's cross
 # compilers (g++-<triplet>); the file that includes it sets ZEICHENWERT_CROSS_TRIPLET,
 # CMAKE_SYSTEM_PROCESSOR and ZEICHENWERT_CROSS_QEMU. Tests run under qemu-user-static:
-# CMake puts the emulator in front of every test command that runs a target.
+# CMake puts the emulator in front of every test command that runs a target. A cross
+# build is linked static unless told otherwise (ZEICHENWERT_LINK in Settings.cmake).
 set(CMAKE_SYSTEM_NAME Linux)
 
 set(CMAKE_C_COMPILER ${ZEICHENWERT_CROSS_TRIPLET}-gcc)
@@ -14,10 +15,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-# Linked static, the programs run under the emulator without the target's shared
-# libraries: this machine registers no binfmt handler that would find them.
-set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 
 # By its full path: the tests start it with execv, which does not search PATH.
 find_program(ZEICHENWERT_CROSS_EMULATOR ${ZEICHENWERT_CROSS_QEMU} REQUIRED)

@@ -102,11 +102,12 @@ TEST_F(ConsoleTest, FailedWriteRaisesInOutErrorOnce) {
 }
 
 TEST_F(ConsoleTest, BannerShowsProgramNameVersionAndYears) {
+  // Not the release's own: the banner shows what it is given.
   Fake.System.ProgramName = u"zw.exe";
-  ShowBanner(u"2009-2019", u"V1.11");
+  ShowBanner(u"1990-1999", u"V0.9");
   EXPECT_EQ(Console.OutputText(),
-            u"zw.exe V1.11 (K7.1)\r\n"
-            u"zeichenwert-Projekt, Freie Software 2009-2019\r\n"
+            u"zw.exe V0.9 (K7.1)\r\n"
+            u"zeichenwert-Projekt, Freie Software 1990-1999\r\n"
             u"    E-Mail: zeichenwert@example.org, Internet: https://zeichenwert.example.org\r\n");
 }
 

@@ -9,6 +9,7 @@
 #include "program/arguments.h"
 #include "program/file_lookup.h"
 #include "program/run_state.h"
+#include "program/version.h"
 #include "runtime/exceptions.h"
 #include "runtime/process.h"
 
@@ -33,7 +34,7 @@ void StartUp() {
   Position = 0;
   Zeichen = 0;
   WriteLine(u"");
-  ShowBanner(u"2009-2019", u"V1.11");
+  ShowBanner(u"2009-2019", std::u16string(u"V").append(kProgramVersion));
   WriteLine(u"");
 }
 

@@ -6,17 +6,19 @@
 
 #include "console/console.h"
 #include "program/run_state.h"
+#include "program/version.h"
 #include "runtime/process.h"
 #include "tests/support/fake_platform.h"
 #include "text/utf8.h"
 
 namespace {
-const std::u16string kBanner =
-    u"\r\n"
-    u"zeichenwert.exe V1.11 (K7.1)\r\n"
-    u"zeichenwert-Projekt, Freie Software 2009-2019\r\n"
-    u"    E-Mail: zeichenwert@example.org, Internet: https://zeichenwert.example.org\r\n"
-    u"\r\n";
+const std::u16string kBanner = std::u16string(u"\r\nzeichenwert.exe V")
+                                   .append(kProgramVersion)
+                                   .append(u" (K7.1)\r\n"
+                                           u"zeichenwert-Projekt, Freie Software 2009-2019\r\n"
+                                           u"    E-Mail: zeichenwert@example.org, Internet: "
+                                           u"https://zeichenwert.example.org\r\n"
+                                           u"\r\n");
 
 int RunWithFakes() {
   static char Name[] = "zeichenwert";
@@ -60,6 +62,18 @@ TEST_F(DriverTest, StartUpResetsTheRunState) {
   EXPECT_EQ(Position, 0);
   EXPECT_EQ(Zeichen, 0);
   EXPECT_EQ(Fake.Console.OutputText(), kBanner);
+}
+
+// The one test that names the release itself: a version set by mistake in project()
+// shows here, and a new release changes this text with it.
+TEST_F(DriverTest, BannerNamesThisRelease) {
+  StartUp();
+  EXPECT_EQ(Fake.Console.OutputText(),
+            u"\r\n"
+            u"zeichenwert.exe V1.11 (K7.1)\r\n"
+            u"zeichenwert-Projekt, Freie Software 2009-2019\r\n"
+            u"    E-Mail: zeichenwert@example.org, Internet: https://zeichenwert.example.org\r\n"
+            u"\r\n");
 }
 
 TEST_F(DriverTest, FailureInTheBannerIsOneLineAndStopsTheSequence) {

@@ -2,8 +2,10 @@
 
 A script is started as "python3 SCRIPT [EMULATOR...] PROGRAM": the program's path
 comes last, and any arguments before it form the emulator prefix (cmake/wine-run.sh
-for the Windows build, qemu-user for a foreign architecture). Every script ends
-with support.main(), which runs its test cases and exits with
+for the Windows build, qemu-user for a foreign architecture), and the environment
+variable ZEICHENWERT_VERSION names the version the banner must show (CTest sets it
+to the build's). Every script ends with support.main(), which runs its test cases
+and exits with
     0   every case ran and passed, or some were skipped (each listed on a line
         "SKIPPED Class.test_name: reason"; they do not count as passed)
     1   a case failed or raised, or the script holds no case
@@ -45,13 +47,21 @@ os.environ["LC_ALL"] = LOCALE
 # The exit status that CTest takes for a skipped suite (SKIP_RETURN_CODE).
 SKIP_RETURN_CODE = 77
 
+# The version the build gives the program (project() in CMakeLists.txt), set by
+# tests/e2e/CMakeLists.txt; the package tests take it from the package.
+VERSION = os.environ.get("ZEICHENWERT_VERSION")
 
-def banner(name=None):
-    """The empty line, three banner lines and empty line of every run, in 1252 bytes."""
+
+def banner(name=None, version=None):
+    """The empty line, three banner lines and empty line of every run, in 1252 bytes;
+    name and version default to the program's and the build's."""
     name = PROGRAM_NAME if name is None else name
+    version = VERSION if version is None else version
+    if not version:
+        raise AssertionError("no version to expect in the banner: ZEICHENWERT_VERSION is not set")
     return (
         "\r\n"
-        f"{name} V1.11 (K7.1)\r\n"
+        f"{name} V{version} (K7.1)\r\n"
         "zeichenwert-Projekt, Freie Software 2009-2019\r\n"
         "    E-Mail: zeichenwert@example.org, Internet: https://zeichenwert.example.org\r\n"
         "\r\n"

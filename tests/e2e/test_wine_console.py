@@ -161,7 +161,7 @@ class WineConsoleTest(support.ProgramTest):
             with self.subTest(keys=keys):
                 console, code = run_keys(keys)
                 lines = console.text().split("\n")
-                self.assertIn(support.PROGRAM_NAME + " V1.11 (K7.1)", lines, "banner")
+                self.assertIn(support.banner().decode("cp1252").split("\r\n")[1], lines, "banner")
                 prompt = next((i for i, line in enumerate(lines) if line.startswith("Zeichen: ")), None)
                 self.assertIsNotNone(prompt, f"no prompt line in {lines!r}")
                 prompt_line, report_line = lines[prompt : prompt + 2]

@@ -49,13 +49,10 @@ def read(root, path):
         return f.read()
 
 
-def program_version():
-    """The version the program's banner names: the package must carry the same."""
-    with support.temp_dir() as root:
-        program = os.path.join(unpacked(root), "usr/bin/zeichenwert")
-        first = subprocess.run([*EMULATOR, program, "/?"], capture_output=True, stdin=subprocess.DEVNULL,
-                               timeout=60).stdout.split(b"\r\n")[1].decode()
-    return first.split(" ")[1].lstrip("V")
+def package_version():
+    """The version in the package's control file, which the build takes from project():
+    the program's banner, the manual page, README and changelog must name the same."""
+    return dpkg_deb("--field", DEB, "Version").strip()
 
 
 # The package of each shared library a C++ program on Debian may load.
@@ -71,14 +68,18 @@ LIBRARY_PACKAGES = {
 }
 
 
-def needed_libraries():
-    """The shared libraries the installed program names as needed."""
+def program_elf(*options):
+    """What readelf with options shows of the installed program."""
     readelf = package_checks.need_tool("readelf", "binutils")
     with support.temp_dir() as root:
         program = os.path.join(unpacked(root), "usr/bin/zeichenwert")
-        dynamic = subprocess.run([readelf, "-d", program], capture_output=True, check=True,
-                                 timeout=60).stdout.decode()
-    return re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", dynamic)
+        return subprocess.run([readelf, "-W", *options, program], capture_output=True, check=True,
+                              timeout=60).stdout.decode()
+
+
+def needed_libraries():
+    """The shared libraries the installed program names as needed."""
+    return re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", program_elf("-d"))
 
 
 class DebTest(package_checks.PackageTest):
@@ -93,7 +94,6 @@ class DebTest(package_checks.PackageTest):
                                                       check=True, text=True).stdout.strip()
         expected = {
             "Package": "zeichenwert",
-            "Version": program_version(),
             "Architecture": architecture,
             "Maintainer": "zeichenwert-Projekt <zeichenwert@example.org>",
             "Section": "utils",
@@ -124,17 +124,28 @@ class DebTest(package_checks.PackageTest):
             result = subprocess.run([*EMULATOR, program, "/?"], capture_output=True, stdin=subprocess.DEVNULL,
                                     timeout=60)
         self.assertEqual((result.returncode, result.stderr), (0, b""), "exit code and standard error of /?")
-        banner = support.banner("zeichenwert")
+        banner = support.banner("zeichenwert", package_version())
         self.assertEqual(result.stdout[:len(banner)], banner, "banner")
         if b"\r\nSyntax: zeichenwert [Indatei] [Position] [/?|/H]\r\n" not in result.stdout:
             self.fail(f"no help text: {result.stdout!r}")
+
+    def test_program_is_hardened(self):
+        """Linked as Debian links its packages' programs (-z relro -z now): relocations
+        read-only after start, and in a PIE all bound at start. The compiler's
+        hardening leaves no such mark in a stripped static program."""
+        headers = program_elf("-h", "-l", "-d")
+        if "GNU_RELRO" not in headers:
+            self.fail("no read-only relocation segment (GNU_RELRO)")
+        if re.search(r"Type:\s+DYN ", headers) and not re.search(r"\(FLAGS\)\s+.*\bBIND_NOW\b", headers):
+            self.fail("a PIE whose symbols are not bound at start (no BIND_NOW)")
 
     def test_manual_page_and_documents(self):
         with support.temp_dir() as root:
             unpacked(root)
             page = self.gunzip_reproducible(
                 read(root, "usr/share/man/man1/zeichenwert.1.gz"), "the manual page")
-            self.assertEqual(page, read(SOURCE_DIR, "packaging/zeichenwert.1"), "the installed manual page")
+            self.assertEqual(page, read(SOURCE_DIR, "packaging/zeichenwert.1.in").replace(
+                b"@PROJECT_VERSION@", package_version().encode()), "the installed manual page")
             status, shown, warnings = package_checks.man_shows(
                 os.path.join(root, "usr/share/man/man1/zeichenwert.1.gz"))
             self.assertEqual((status, warnings), (0, ""), "man --warnings -l status and warnings")
@@ -144,7 +155,7 @@ class DebTest(package_checks.PackageTest):
             changelog = self.gunzip_reproducible(
                 read(root, "usr/share/doc/zeichenwert/changelog.gz"), "the changelog").decode()
             self.assertEqual(changelog.split("\n")[0].split(" ")[:2],
-                             ["zeichenwert", f"({program_version()})"], "the changelog's newest entry")
+                             ["zeichenwert", f"({package_version()})"], "the changelog's newest entry")
             self.assertEqual(read(root, "usr/share/doc/zeichenwert/LICENSE"), read(SOURCE_DIR, "LICENSE"),
                              "the installed LICENSE")
             copyright_text = read(root, "usr/share/doc/zeichenwert/copyright").decode()
@@ -167,7 +178,7 @@ class DebTest(package_checks.PackageTest):
             help_text = subprocess.run([*EMULATOR, program, "--help"], capture_output=True,
                                        stdin=subprocess.DEVNULL, timeout=60).stdout.decode("utf-8")
         syntax = next(line for line in help_text.split("\r\n") if line.startswith("Syntax: "))
-        for text in (f"Version {program_version()}", syntax.removeprefix("Syntax: "), "zeichenwert --help",
+        for text in (f"Version {package_version()}", syntax.removeprefix("Syntax: "), "zeichenwert --help",
                      "zeichenwert --version", "LC_ALL=C zeichenwert", "man zeichenwert"):
             with self.subTest(text=text):
                 self.assertIn(text, readme)

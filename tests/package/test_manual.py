@@ -1,8 +1,9 @@
 """The German manual page: it renders without warnings, its compressed copy is what
 man shows, and every program text it quotes is what the built program writes; the
 error codes and the keys 26 and 28 that the READMEs show are the program's too.
-Arguments: an emulator prefix, if any, and the program's path. Environment: ZEICHENWERT_MANUAL (the page's source)
-and ZEICHENWERT_MANUAL_GZ (the compressed page of the build)."""
+Arguments: an emulator prefix, if any, and the program's path. Environment: ZEICHENWERT_MANUAL (the page as the
+build writes it from packaging/zeichenwert.1.in), ZEICHENWERT_MANUAL_GZ (its compressed copy) and
+ZEICHENWERT_VERSION (the build's version)."""
 
 import os
 import re

@@ -14,6 +14,9 @@ from package_checks import SOURCE_DIR, support
 ZIP = os.path.abspath(sys.argv[-1])
 EMULATOR = sys.argv[1:-1]
 FOLDER = os.path.basename(ZIP).removesuffix(".zip")
+# The version in the zip's name, zeichenwert-VERSION-win64, which the build takes from
+# project(): the program's banner must name the same.
+VERSION = FOLDER.removeprefix("zeichenwert-").removesuffix("-win64")
 
 
 def member(name):
@@ -43,7 +46,7 @@ class ZipTest(package_checks.PackageTest):
             result = subprocess.run(EMULATOR + [program, "/?"], capture_output=True,
                                     stdin=subprocess.DEVNULL, timeout=120)
         self.assertEqual((result.returncode, result.stderr), (0, b""), "exit code and standard error of /?")
-        banner = support.banner("zeichenwert.exe")
+        banner = support.banner("zeichenwert.exe", VERSION)
         self.assertEqual(result.stdout[:len(banner)], banner, "banner")
         return result.stdout[len(banner):].decode("cp1252").split("\r\n")
 
