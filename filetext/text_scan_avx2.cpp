@@ -1,5 +1,5 @@
-// AVX2 kernels of the file-text engine. Each function is compiled for AVX2 on its
-// own and the set is chosen at run time, so the program still runs on any x86-64
+// AVX2 kernels of the file-text engine. The whole kernel set is one target region,
+// and the set is chosen at run time, so the program still runs on any x86-64
 // processor; elsewhere the set does not exist. Loads and stores are unaligned
 // throughout: the stack of 64-bit Windows is only 16-byte aligned.
 #include "filetext/text_scan.h"
@@ -9,9 +9,9 @@
 #include <immintrin.h>
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
+#include "filetext/target_region.h"
 #include "filetext/text_scan_bytes.h"
 
 namespace filetext {
@@ -19,56 +19,47 @@ namespace {
 
 constexpr std::size_t kVector = 32;
 
-[[gnu::target("avx2,popcnt")]] inline __m256i Load(const std::uint8_t* Data) {
-  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Data));
-}
+FILETEXT_TARGET_REGION("avx2,popcnt")
 
-[[gnu::target("avx2,popcnt")]] inline __m256i Bytes(int Value) {
-  return _mm256_set1_epi8(static_cast<char>(Value));
-}
+inline __m256i Load(const std::uint8_t* Data) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Data)); }
+
+inline __m256i Bytes(int Value) { return _mm256_set1_epi8(static_cast<char>(Value)); }
 
 // A 16-entry table for nibble lookups, in both halves of the register.
-[[gnu::target("avx2,popcnt")]] inline __m256i Table(const std::uint8_t (&Entries)[16]) {
+inline __m256i Table(const std::uint8_t (&Entries)[16]) {
   return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Entries)));
 }
 
-[[gnu::target("avx2,popcnt")]] inline std::uint32_t Mask(__m256i Flags) {
-  return static_cast<std::uint32_t>(_mm256_movemask_epi8(Flags));
-}
+inline std::uint32_t Mask(__m256i Flags) { return static_cast<std::uint32_t>(_mm256_movemask_epi8(Flags)); }
+
+// The masks of two vectors as one of 64 bits, the first vector's in the low half.
+inline std::uint64_t Mask(__m256i Low, __m256i High) { return Mask(Low) | (std::uint64_t{Mask(High)} << 32); }
+
+inline __m256i HighNibbles(__m256i Input) { return _mm256_and_si256(_mm256_srli_epi16(Input, 4), Bytes(0x0F)); }
+
+inline __m256i LowNibbles(__m256i Input) { return _mm256_and_si256(Input, Bytes(0x0F)); }
 
 // Adds the eight-bit counters of Counts to the 64-bit sums.
-[[gnu::target("avx2,popcnt")]] inline __m256i AddByteCounts(__m256i Sums, __m256i Counts) {
+inline __m256i AddByteCounts(__m256i Sums, __m256i Counts) {
   return _mm256_add_epi64(Sums, _mm256_sad_epu8(Counts, _mm256_setzero_si256()));
 }
 
 // Adds the sixteen-bit counters of Counts to the 64-bit sums.
-[[gnu::target("avx2,popcnt")]] inline __m256i AddWordCounts(__m256i Sums, __m256i Counts) {
+inline __m256i AddWordCounts(__m256i Sums, __m256i Counts) {
   const __m256i Pairs = _mm256_madd_epi16(Counts, _mm256_set1_epi16(1));
   Sums = _mm256_add_epi64(Sums, _mm256_cvtepu32_epi64(_mm256_castsi256_si128(Pairs)));
   return _mm256_add_epi64(Sums, _mm256_cvtepu32_epi64(_mm256_extracti128_si256(Pairs, 1)));
 }
 
-[[gnu::target("avx2,popcnt")]] inline std::int64_t Total(__m256i Sums) {
+inline std::int64_t Total(__m256i Sums) {
   std::uint64_t Lanes[4];
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(Lanes), Sums);
   return static_cast<std::int64_t>(Lanes[0] + Lanes[1] + Lanes[2] + Lanes[3]);
 }
 
-std::int64_t UnitLineExtra(std::uint32_t Unit, bool& WasCR) {
-  const bool PrevCR = WasCR;
-  WasCR = Unit == 13;
-  if (Unit == 13) return 1;
-  if (Unit == 10) return PrevCR ? -1 : 1;
-  return 0;
-}
-
-std::uint64_t Sum(std::uint64_t Units, std::int64_t Extra) {
-  return static_cast<std::uint64_t>(static_cast<std::int64_t>(Units) + Extra);
-}
-
 // Single-byte code page: every byte one unit. The first byte is taken alone, so that
 // each vector can load the byte before it to find CR LF pairs.
-[[gnu::target("avx2,popcnt")]] TRunCount CountBytes(const std::uint8_t* Data, std::size_t Size, bool PrevCR) {
+TRunCount CountBytes(const std::uint8_t* Data, std::size_t Size, bool PrevCR) {
   TRunCount Result;
   if (Size == 0) return Result;
   bool WasCR = PrevCR;
@@ -76,7 +67,7 @@ std::uint64_t Sum(std::uint64_t Units, std::int64_t Extra) {
     Result.HasNul = true;
     return Result;
   }
-  std::int64_t Extra = UnitLineExtra(Data[0], WasCR);
+  std::int64_t Extra = scan::UnitLineExtra(Data[0], WasCR);
   const __m256i Cr = Bytes(13);
   const __m256i Lf = Bytes(10);
   __m256i Breaks = _mm256_setzero_si256();
@@ -114,14 +105,14 @@ std::uint64_t Sum(std::uint64_t Units, std::int64_t Extra) {
       Result.HasNul = true;
       return Result;
     }
-    Extra += UnitLineExtra(Data[i], WasCR);
+    Extra += scan::UnitLineExtra(Data[i], WasCR);
   }
-  Result.Units = Sum(Size, Extra + Total(Breaks) - 2 * Total(Pairs));
+  Result.Units = scan::TotalUnits(Size, Extra + Total(Breaks) - 2 * Total(Pairs));
   return Result;
 }
 
 // UTF-16 in either byte order: the units are compared as they lie in memory.
-[[gnu::target("avx2,popcnt")]] TRunCount CountUnits16(const std::uint8_t* Data, std::size_t Count, bool BigEndian,
+TRunCount CountUnits16(const std::uint8_t* Data, std::size_t Count, bool BigEndian,
                                                 bool PrevCR) {
   TRunCount Result;
   if (Count == 0) return Result;
@@ -131,7 +122,7 @@ std::uint64_t Sum(std::uint64_t Units, std::int64_t Extra) {
     Result.HasNul = true;
     return Result;
   }
-  std::int64_t Extra = UnitLineExtra(First, WasCR);
+  std::int64_t Extra = scan::UnitLineExtra(First, WasCR);
   const __m256i Cr = _mm256_set1_epi16(BigEndian ? 0x0D00 : 0x000D);
   const __m256i Lf = _mm256_set1_epi16(BigEndian ? 0x0A00 : 0x000A);
   constexpr std::size_t kUnits = kVector / 2;
@@ -172,15 +163,11 @@ std::uint64_t Sum(std::uint64_t Units, std::int64_t Extra) {
       Result.HasNul = true;
       return Result;
     }
-    Extra += UnitLineExtra(Unit, WasCR);
+    Extra += scan::UnitLineExtra(Unit, WasCR);
   }
-  Result.Units = Sum(Count, Extra + Total(Breaks) - 2 * Total(Pairs));
+  Result.Units = scan::TotalUnits(Count, Extra + Total(Breaks) - 2 * Total(Pairs));
   return Result;
 }
-
-using scan::kFirstHigh;
-using scan::kFirstLow;
-using scan::kSecondHigh;
 
 // UTF-16 units of a sequence, by the high nibble of each byte: one for ASCII and for
 // each lead byte, two for the lead of a four-byte sequence (a surrogate pair).
@@ -199,28 +186,24 @@ struct TUtf8Check {
   __m256i FirstHigh, FirstLow, SecondHigh, IncompleteAbove;
 };
 
-[[gnu::target("avx2,popcnt")]] inline TUtf8Check NewUtf8Check() {
+inline TUtf8Check NewUtf8Check() {
   const __m256i Zero = _mm256_setzero_si256();
-  return {Zero, Zero, Zero, Table(kFirstHigh), Table(kFirstLow), Table(kSecondHigh),
+  return {Zero, Zero, Zero, Table(scan::kFirstHigh), Table(scan::kFirstLow), Table(scan::kSecondHigh),
           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kIncompleteAbove))};
 }
 
 // The bytes of the vector shifted by N places, the last N of Previous in front.
 template <int N>
-[[gnu::target("avx2,popcnt")]] inline __m256i Before(__m256i Input, __m256i Previous) {
+inline __m256i Before(__m256i Input, __m256i Previous) {
   return _mm256_alignr_epi8(Input, _mm256_permute2x128_si256(Previous, Input, 0x21), 16 - N);
 }
 
-[[gnu::target("avx2,popcnt")]] inline __m256i HighNibbles(__m256i Input) {
-  return _mm256_and_si256(_mm256_srli_epi16(Input, 4), Bytes(0x0F));
-}
-
 // Checks a vector that holds a byte 0x80 or above.
-[[gnu::target("avx2,popcnt")]] inline void CheckMixed(TUtf8Check& Check, __m256i Input, __m256i High) {
+inline void CheckMixed(TUtf8Check& Check, __m256i Input, __m256i High) {
   const __m256i Before1 = Before<1>(Input, Check.Previous);
   const __m256i Special =
       _mm256_and_si256(_mm256_and_si256(_mm256_shuffle_epi8(Check.FirstHigh, HighNibbles(Before1)),
-                                        _mm256_shuffle_epi8(Check.FirstLow, _mm256_and_si256(Before1, Bytes(0x0F)))),
+                                        _mm256_shuffle_epi8(Check.FirstLow, LowNibbles(Before1))),
                        _mm256_shuffle_epi8(Check.SecondHigh, High));
   // Bytes two after a lead E0..FF or three after F0..FF must be continuations.
   const __m256i Third = _mm256_subs_epu8(Before<2>(Input, Check.Previous), Bytes(0xE0 - 0x80));
@@ -231,27 +214,24 @@ template <int N>
   Check.Previous = Input;
 }
 
-[[gnu::target("avx2,popcnt")]] inline void CheckAscii(TUtf8Check& Check, __m256i Input) {
+inline void CheckAscii(TUtf8Check& Check, __m256i Input) {
   Check.Error = _mm256_or_si256(Check.Error, Check.Incomplete);
   Check.Incomplete = _mm256_setzero_si256();
   Check.Previous = Input;
 }
 
-[[gnu::target("avx2,popcnt")]] inline bool CheckPassed(TUtf8Check& Check) {
+inline bool CheckPassed(TUtf8Check& Check) {
   const __m256i Error = _mm256_or_si256(Check.Error, Check.Incomplete);
   return _mm256_testz_si256(Error, Error) != 0;
 }
 
-// The bytes of Data[0, Size) with Size below 32, filled up with blanks: ASCII, so the
-// check sees a sequence cut off by the end as one followed by ASCII.
-[[gnu::target("avx2,popcnt")]] inline __m256i LoadPadded(const std::uint8_t* Data, std::size_t Size) {
-  std::uint8_t Buffer[kVector];
-  std::memset(Buffer, ' ', sizeof Buffer);
-  if (Size > 0) std::memcpy(Buffer, Data, Size);
-  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Buffer));
+// The bytes of Data[Begin, Begin + Size) with Size below 32, filled up with blanks:
+// ASCII, so the check sees a sequence cut off by the end as one followed by ASCII.
+inline __m256i LoadPadded(const std::uint8_t* Data, std::size_t Begin, std::size_t Size) {
+  return Load(scan::TStage<kVector>(Data, Begin, Size).Block());
 }
 
-[[gnu::target("avx2,popcnt")]] bool ValidUtf8(const std::uint8_t* Data, std::size_t Size) {
+bool ValidUtf8(const std::uint8_t* Data, std::size_t Size) {
   TUtf8Check Check = NewUtf8Check();
   std::size_t i = 0;
   for (; i + 2 * kVector <= Size; i += 2 * kVector) {
@@ -265,7 +245,7 @@ template <int N>
     }
   }
   for (; i < Size; i += kVector) {
-    const __m256i V = Size - i >= kVector ? Load(Data + i) : LoadPadded(Data + i, Size - i);
+    const __m256i V = Size - i >= kVector ? Load(Data + i) : LoadPadded(Data, i, Size - i);
     CheckMixed(Check, V, HighNibbles(V));
   }
   return CheckPassed(Check);
@@ -275,23 +255,16 @@ template <int N>
 struct TUtf8Tally {
   __m256i UnitCounts;  // eight-bit counters of units from non-ASCII vectors
   __m256i Min;
-  std::uint64_t AsciiUnits = 0;
-  std::uint64_t Breaks = 0;
-  std::uint64_t Pairs = 0;
-  std::uint32_t WasCR = 0;
+  std::uint64_t AsciiUnits;
+  scan::TLineBreaks Breaks;
 };
 
-[[gnu::target("avx2,popcnt")]] inline void CountLineBreaks(TUtf8Tally& Tally, __m256i Input) {
-  const std::uint32_t Cr = Mask(_mm256_cmpeq_epi8(Input, Bytes(13)));
-  const std::uint32_t Lf = Mask(_mm256_cmpeq_epi8(Input, Bytes(10)));
-  Tally.Breaks += static_cast<std::uint64_t>(std::popcount(Cr | Lf));
-  Tally.Pairs += static_cast<std::uint64_t>(std::popcount(Lf & ((Cr << 1) | Tally.WasCR)));
-  Tally.WasCR = Cr >> 31;
+inline void CountLineBreaks(TUtf8Tally& Tally, __m256i Input) {
+  Tally.Breaks.Add(Mask(_mm256_cmpeq_epi8(Input, Bytes(13))), Mask(_mm256_cmpeq_epi8(Input, Bytes(10))), kVector);
   Tally.Min = _mm256_min_epu8(Tally.Min, Input);
 }
 
-[[gnu::target("avx2,popcnt")]] inline void CountVector(TUtf8Check& Check, TUtf8Tally& Tally, __m256i Input,
-                                                __m256i Weights) {
+inline void CountVector(TUtf8Check& Check, TUtf8Tally& Tally, __m256i Input, __m256i Weights) {
   if (Mask(Input) == 0) {
     CheckAscii(Check, Input);
     Tally.AsciiUnits += kVector;
@@ -303,13 +276,10 @@ struct TUtf8Tally {
   CountLineBreaks(Tally, Input);
 }
 
-[[gnu::target("avx2,popcnt")]] TRunCount CountUtf8(const std::uint8_t* Data, std::size_t Size, bool PrevCR) {
+TRunCount CountUtf8(const std::uint8_t* Data, std::size_t Size, bool PrevCR) {
   TRunCount Result;
   TUtf8Check Check = NewUtf8Check();
-  TUtf8Tally Tally;
-  Tally.UnitCounts = _mm256_setzero_si256();
-  Tally.Min = Bytes(0xFF);
-  Tally.WasCR = PrevCR ? 1 : 0;
+  TUtf8Tally Tally{_mm256_setzero_si256(), Bytes(0xFF), 0, scan::TLineBreaks(PrevCR)};
   const __m256i Weights = Table(kUnitsByHigh);
   __m256i Units = _mm256_setzero_si256();
   std::size_t i = 0;
@@ -323,15 +293,92 @@ struct TUtf8Tally {
   std::size_t Padding = 0;
   if (i < Size) {
     Padding = kVector - (Size - i);
-    CountVector(Check, Tally, LoadPadded(Data + i, Size - i), Weights);
+    CountVector(Check, Tally, LoadPadded(Data, i, Size - i), Weights);
     Units = AddByteCounts(Units, Tally.UnitCounts);
   }
   Result.Valid = CheckPassed(Check);
   Result.HasNul = Mask(_mm256_cmpeq_epi8(Tally.Min, _mm256_setzero_si256())) != 0;
-  const std::int64_t Extra = static_cast<std::int64_t>(Tally.Breaks) - 2 * static_cast<std::int64_t>(Tally.Pairs);
-  Result.Units = Sum(Tally.AsciiUnits, Total(Units) - static_cast<std::int64_t>(Padding) + Extra);
+  Result.Units =
+      scan::TotalUnits(Tally.AsciiUnits, Total(Units) - static_cast<std::int64_t>(Padding) + Tally.Breaks.Extra());
   return Result;
 }
+
+// UTF-8 with replacement, 64 bytes at a time by the rules of scan::TReplacingUnits:
+// the well-formed pairs of each byte and the byte before it come from the nibble
+// tables of scan::kPairFirstHigh and its siblings.
+class TReplacingScan {
+ public:
+  explicit TReplacingScan(bool PrevCR)
+      : FBreaks(PrevCR),
+        FMin(Bytes(0xFF)),
+        FFirstHigh(Table(scan::kPairFirstHigh)),
+        FFirstLow(Table(scan::kPairFirstLow)),
+        FSecondHigh(Table(scan::kPairSecondHigh)) {}
+
+  // The 64 bytes at At, the three bytes before them readable.
+  void Add(const std::uint8_t* At) {
+    const __m256i Input[2] = {Load(At), Load(At + kVector)};
+    const __m256i Cr = Bytes(13);
+    const __m256i Lf = Bytes(10);
+    FBreaks.Add(Mask(_mm256_cmpeq_epi8(Input[0], Cr), _mm256_cmpeq_epi8(Input[1], Cr)),
+                Mask(_mm256_cmpeq_epi8(Input[0], Lf), _mm256_cmpeq_epi8(Input[1], Lf)));
+    FMin = _mm256_min_epu8(FMin, _mm256_min_epu8(Input[0], Input[1]));
+    // 80..BF, signed below C0.
+    const std::uint64_t Cont =
+        Mask(_mm256_cmpgt_epi8(Bytes(0xC0), Input[0]), _mm256_cmpgt_epi8(Bytes(0xC0), Input[1]));
+    if (Cont == 0) {
+      FUnits.Plain();
+      return;
+    }
+    __m256i NoPair[2];
+    __m256i Lead3Before2[2];
+    __m256i Lead4Before3[2];
+    for (std::size_t Half = 0; Half < 2; ++Half) {
+      const std::uint8_t* Here = At + Half * kVector;
+      const __m256i Before1 = Load(Here - 1);
+      const __m256i Pairs =
+          _mm256_and_si256(_mm256_and_si256(_mm256_shuffle_epi8(FFirstHigh, HighNibbles(Before1)),
+                                            _mm256_shuffle_epi8(FFirstLow, LowNibbles(Before1))),
+                           _mm256_shuffle_epi8(FSecondHigh, HighNibbles(Input[Half])));
+      NoPair[Half] = _mm256_cmpeq_epi8(Pairs, _mm256_setzero_si256());
+      // The top bit of a byte less 0x60 (0x70) tells that it is E0 (F0) or above.
+      Lead3Before2[Half] = _mm256_subs_epu8(Load(Here - 2), Bytes(0xE0 - 0x80));
+      Lead4Before3[Half] = _mm256_subs_epu8(Load(Here - 3), Bytes(0xF0 - 0x80));
+    }
+    FUnits.Mixed(~Mask(NoPair[0], NoPair[1]), Cont, Mask(Lead3Before2[0], Lead3Before2[1]),
+                 Mask(Lead4Before3[0], Lead4Before3[1]));
+  }
+
+  bool HasNul() const { return Mask(_mm256_cmpeq_epi8(FMin, _mm256_setzero_si256())) != 0; }
+  std::uint64_t Units(std::uint64_t Padding) const { return scan::TotalUnits(FUnits.Units() - Padding, FBreaks.Extra()); }
+
+ private:
+  scan::TReplacingUnits<1> FUnits;
+  scan::TLineBreaks FBreaks;
+  __m256i FMin;
+  __m256i FFirstHigh, FFirstLow, FSecondHigh;
+};
+
+TRunCount CountUtf8Replacing(const std::uint8_t* Data, std::size_t Size, bool PrevCR) {
+  using TStage = scan::TStage<2 * kVector>;
+  TRunCount Result;
+  if (Size == 0) return Result;
+  TReplacingScan Scan(PrevCR);
+  const std::size_t First = std::min(Size, 2 * kVector);
+  std::size_t Padding = 2 * kVector - First;
+  Scan.Add(TStage(Data, 0, First).Block());
+  std::size_t i = First;
+  for (; i + 2 * kVector <= Size; i += 2 * kVector) Scan.Add(Data + i);
+  if (i < Size) {
+    Padding += 2 * kVector - (Size - i);
+    Scan.Add(TStage(Data, i, Size - i).Block());
+  }
+  Result.HasNul = Scan.HasNul();
+  if (!Result.HasNul) Result.Units = Scan.Units(Padding);
+  return Result;
+}
+
+FILETEXT_TARGET_REGION_END
 
 }  // namespace
 
@@ -340,7 +387,7 @@ const TScanKernels* Avx2ScanKernels() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("popcnt") != 0;
   }();
-  static const TScanKernels Kernels{"avx2", CountBytes, CountUtf8, ValidUtf8, CountUnits16};
+  static const TScanKernels Kernels{"avx2", CountBytes, CountUtf8, CountUtf8Replacing, ValidUtf8, CountUnits16};
   return Supported ? &Kernels : nullptr;
 }
 
