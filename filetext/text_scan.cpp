@@ -9,33 +9,44 @@ using scan::CountMarked;
 using scan::EqualBytes;
 using scan::kHighBits;
 
+// Not zero when a byte of Word is below 0x0E, as U+0000, LF and CR are. Exact for
+// the word as a whole, though not for each byte.
+inline std::uint64_t AnyBelow0E(std::uint64_t Word) {
+  return (Word - 0x0E0E0E0E0E0E0E0E) & ~Word & kHighBits;
+}
+
 // What the line breaks among eight bytes add to the text beyond their own units;
-// WasCR tells whether the byte before was CR, and then whether the last one is.
-inline std::int64_t WordLineExtra(std::uint64_t Word, bool& WasCR) {
+// WasCR, 0 or 1, tells whether the byte before was CR, and then whether the last one is.
+inline std::int64_t WordLineExtra(std::uint64_t Word, std::uint64_t& WasCR) {
   const std::uint64_t Cr = EqualBytes(Word, 13);
   const std::uint64_t Lf = EqualBytes(Word, 10);
   if ((Cr | Lf) == 0) {
-    WasCR = false;
+    WasCR = 0;
     return 0;
   }
-  const std::uint64_t Pairs = Lf & ((Cr << 8) | (std::uint64_t{WasCR} << 7));
-  WasCR = (Cr >> 63) != 0;
+  const std::uint64_t Pairs = Lf & ((Cr << 8) | (WasCR << 7));
+  WasCR = Cr >> 63;
   return CountMarked(Cr | Lf) - 2 * CountMarked(Pairs);
 }
 
 TRunCount CountBytes(const std::uint8_t* Data, std::size_t Size, bool PrevCR) {
   TRunCount Result;
   std::int64_t Extra = 0;
-  bool WasCR = PrevCR;
+  std::uint64_t WordCR = PrevCR ? 1 : 0;
   std::size_t i = 0;
   for (; i + 8 <= Size; i += 8) {
     const std::uint64_t Word = scan::LoadLittle64(Data + i);
+    if (AnyBelow0E(Word) == 0) {
+      WordCR = 0;
+      continue;
+    }
     if (EqualBytes(Word, 0) != 0) {
       Result.HasNul = true;
       return Result;
     }
-    Extra += WordLineExtra(Word, WasCR);
+    Extra += WordLineExtra(Word, WordCR);
   }
+  bool WasCR = WordCR != 0;
   for (; i < Size; ++i) {
     if (Data[i] == 0) {
       Result.HasNul = true;
@@ -100,11 +111,15 @@ std::uint64_t SecondByteMarks(std::uint64_t Before, std::uint64_t Word) {
 template <bool Strict>
 class TUtf8Words {
  public:
-  explicit TUtf8Words(bool PrevCR) : FWasCR(PrevCR) {}
+  explicit TUtf8Words(bool PrevCR) : FWasCR(PrevCR ? 1 : 0) {}
 
   void Add(std::uint64_t Word) {
-    if (EqualBytes(Word, 0) != 0) FHasNul = true;
-    FExtra += WordLineExtra(Word, FWasCR);
+    if (AnyBelow0E(Word) == 0) {
+      FWasCR = 0;
+    } else {
+      if (EqualBytes(Word, 0) != 0) FHasNul = true;
+      FExtra += WordLineExtra(Word, FWasCR);
+    }
     // A lead among the last three bytes of the word before may need bytes of this one.
     constexpr std::uint64_t kLastThree = 0x8080800000000000;
     if ((Word & kHighBits) == 0 && (!Strict || (FLast & kLastThree) == 0)) {
@@ -138,7 +153,7 @@ class TUtf8Words {
  private:
   scan::TReplacingUnits<8> FUnits;
   std::int64_t FExtra = 0;
-  bool FWasCR;
+  std::uint64_t FWasCR;
   bool FHasNul = false;
   std::uint64_t FLast = 0x2020202020202020;  // the word before; blanks before the run
   std::uint64_t FError = 0;
@@ -195,7 +210,7 @@ inline std::int64_t CountMarkedUnits(std::uint64_t Marks) {
 TRunCount CountUnits16(const std::uint8_t* Data, std::size_t Count, bool BigEndian, bool PrevCR) {
   TRunCount Result;
   std::int64_t Extra = 0;
-  bool WasCR = PrevCR;
+  std::uint64_t UnitCR = PrevCR ? 1 : 0;
   const std::uint16_t Cr = BigEndian ? 0x0D00 : 0x000D;
   const std::uint16_t Lf = BigEndian ? 0x0A00 : 0x000A;
   std::size_t i = 0;
@@ -207,10 +222,11 @@ TRunCount CountUnits16(const std::uint8_t* Data, std::size_t Count, bool BigEndi
     }
     const std::uint64_t CrMarks = EqualUnits(Word, Cr);
     const std::uint64_t LfMarks = EqualUnits(Word, Lf);
-    const std::uint64_t Pairs = LfMarks & ((CrMarks << 16) | (std::uint64_t{WasCR} << 15));
+    const std::uint64_t Pairs = LfMarks & ((CrMarks << 16) | (UnitCR << 15));
     Extra += CountMarkedUnits(CrMarks | LfMarks) - 2 * CountMarkedUnits(Pairs);
-    WasCR = (CrMarks >> 63) != 0;
+    UnitCR = CrMarks >> 63;
   }
+  bool WasCR = UnitCR != 0;
   for (; i < Count; ++i) {
     const std::uint32_t Unit = scan::Unit16(Data + 2 * i, BigEndian);
     if (Unit == 0) {

@@ -169,6 +169,10 @@ TRunCount CountUnits16(const std::uint8_t* Data, std::size_t Count, bool BigEndi
   return Result;
 }
 
+// UTF-8 is taken 64 bytes at a time, two vectors, each of which reads the three
+// bytes before it (scan::ForEachBlock).
+constexpr std::size_t kBlock = 2 * kVector;
+
 // UTF-16 units of a sequence, by the high nibble of each byte: one for ASCII and for
 // each lead byte, two for the lead of a four-byte sequence (a surrogate pair).
 constexpr std::uint8_t kUnitsByHigh[16] = {1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 2};
@@ -179,144 +183,166 @@ constexpr std::uint8_t kIncompleteAbove[32] = {
     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xEF, 0xDF, 0xBF,
 };
 
-struct TUtf8Check {
-  __m256i Error;
-  __m256i Previous;
-  __m256i Incomplete;
-  __m256i FirstHigh, FirstLow, SecondHigh, IncompleteAbove;
-};
-
-inline TUtf8Check NewUtf8Check() {
-  const __m256i Zero = _mm256_setzero_si256();
-  return {Zero, Zero, Zero, Table(scan::kFirstHigh), Table(scan::kFirstLow), Table(scan::kSecondHigh),
-          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kIncompleteAbove))};
-}
-
-// The bytes of the vector shifted by N places, the last N of Previous in front.
+// The bytes of Input shifted by N places, the last N of Previous in front.
 template <int N>
 inline __m256i Before(__m256i Input, __m256i Previous) {
   return _mm256_alignr_epi8(Input, _mm256_permute2x128_si256(Previous, Input, 0x21), 16 - N);
 }
 
-// Checks a vector that holds a byte 0x80 or above.
-inline void CheckMixed(TUtf8Check& Check, __m256i Input, __m256i High) {
-  const __m256i Before1 = Before<1>(Input, Check.Previous);
-  const __m256i Special =
-      _mm256_and_si256(_mm256_and_si256(_mm256_shuffle_epi8(Check.FirstHigh, HighNibbles(Before1)),
-                                        _mm256_shuffle_epi8(Check.FirstLow, LowNibbles(Before1))),
-                       _mm256_shuffle_epi8(Check.SecondHigh, High));
-  // Bytes two after a lead E0..FF or three after F0..FF must be continuations.
-  const __m256i Third = _mm256_subs_epu8(Before<2>(Input, Check.Previous), Bytes(0xE0 - 0x80));
-  const __m256i Fourth = _mm256_subs_epu8(Before<3>(Input, Check.Previous), Bytes(0xF0 - 0x80));
-  const __m256i Must = _mm256_and_si256(_mm256_or_si256(Third, Fourth), Bytes(0x80));
-  Check.Error = _mm256_or_si256(Check.Error, _mm256_xor_si256(Must, Special));
-  Check.Incomplete = _mm256_subs_epu8(Input, Check.IncompleteAbove);
-  Check.Previous = Input;
-}
+// UTF-8 validation by the nibble tables of scan::kFirstHigh and its siblings. The
+// bytes before a vector come from the vector before it, kept in a register.
+class TUtf8Check {
+ public:
+  TUtf8Check()
+      : FError(_mm256_setzero_si256()),
+        FIncomplete(_mm256_setzero_si256()),
+        FPrevious(_mm256_setzero_si256()),
+        FFirstHigh(Table(scan::kFirstHigh)),
+        FFirstLow(Table(scan::kFirstLow)),
+        FSecondHigh(Table(scan::kSecondHigh)),
+        FIncompleteAbove(Load(kIncompleteAbove)) {}
 
-inline void CheckAscii(TUtf8Check& Check, __m256i Input) {
-  Check.Error = _mm256_or_si256(Check.Error, Check.Incomplete);
-  Check.Incomplete = _mm256_setzero_si256();
-  Check.Previous = Input;
-}
-
-inline bool CheckPassed(TUtf8Check& Check) {
-  const __m256i Error = _mm256_or_si256(Check.Error, Check.Incomplete);
-  return _mm256_testz_si256(Error, Error) != 0;
-}
-
-// The bytes of Data[Begin, Begin + Size) with Size below 32, filled up with blanks:
-// ASCII, so the check sees a sequence cut off by the end as one followed by ASCII.
-inline __m256i LoadPadded(const std::uint8_t* Data, std::size_t Begin, std::size_t Size) {
-  return Load(scan::TStage<kVector>(Data, Begin, Size).Block());
-}
-
-bool ValidUtf8(const std::uint8_t* Data, std::size_t Size) {
-  TUtf8Check Check = NewUtf8Check();
-  std::size_t i = 0;
-  for (; i + 2 * kVector <= Size; i += 2 * kVector) {
-    const __m256i V0 = Load(Data + i);
-    const __m256i V1 = Load(Data + i + kVector);
-    if (Mask(_mm256_or_si256(V0, V1)) == 0) {
-      CheckAscii(Check, V1);
-    } else {
-      CheckMixed(Check, V0, HighNibbles(V0));
-      CheckMixed(Check, V1, HighNibbles(V1));
-    }
+  // A block of ASCII: a sequence that the block before cut off stays incomplete.
+  void Ascii(const __m256i (&Input)[2]) {
+    FError = _mm256_or_si256(FError, FIncomplete);
+    FIncomplete = _mm256_setzero_si256();
+    FPrevious = Input[1];
   }
-  for (; i < Size; i += kVector) {
-    const __m256i V = Size - i >= kVector ? Load(Data + i) : LoadPadded(Data, i, Size - i);
-    CheckMixed(Check, V, HighNibbles(V));
-  }
-  return CheckPassed(Check);
-}
 
-// Counts kept while the UTF-8 check runs.
-struct TUtf8Tally {
-  __m256i UnitCounts;  // eight-bit counters of units from non-ASCII vectors
-  __m256i Min;
-  std::uint64_t AsciiUnits;
-  scan::TLineBreaks Breaks;
+  // A block with a byte 0x80 or above; High holds the high nibbles of the bytes of
+  // each vector.
+  void Mixed(const __m256i (&Input)[2], const __m256i (&High)[2]) {
+    Vector(Input[0], High[0]);
+    Vector(Input[1], High[1]);
+    FIncomplete = _mm256_subs_epu8(Input[1], FIncompleteAbove);
+  }
+
+  // Also fails a sequence that the last block cut off.
+  bool Passed() const {
+    const __m256i Error = _mm256_or_si256(FError, FIncomplete);
+    return _mm256_testz_si256(Error, Error) != 0;
+  }
+
+ private:
+  void Vector(__m256i Input, __m256i High) {
+    const __m256i Before1 = Before<1>(Input, FPrevious);
+    const __m256i Special =
+        _mm256_and_si256(_mm256_and_si256(_mm256_shuffle_epi8(FFirstHigh, HighNibbles(Before1)),
+                                          _mm256_shuffle_epi8(FFirstLow, LowNibbles(Before1))),
+                         _mm256_shuffle_epi8(FSecondHigh, High));
+    // Bytes two after a lead E0..FF or three after F0..FF must be continuations.
+    const __m256i Third = _mm256_subs_epu8(Before<2>(Input, FPrevious), Bytes(0xE0 - 0x80));
+    const __m256i Fourth = _mm256_subs_epu8(Before<3>(Input, FPrevious), Bytes(0xF0 - 0x80));
+    const __m256i Must = _mm256_and_si256(_mm256_or_si256(Third, Fourth), Bytes(0x80));
+    FError = _mm256_or_si256(FError, _mm256_xor_si256(Must, Special));
+    FPrevious = Input;
+  }
+
+  __m256i FError;
+  __m256i FIncomplete;  // leads at the end of the last block that need bytes of the next
+  __m256i FPrevious;
+  __m256i FFirstHigh, FFirstLow, FSecondHigh, FIncompleteAbove;
 };
 
-inline void CountLineBreaks(TUtf8Tally& Tally, __m256i Input) {
-  Tally.Breaks.Add(Mask(_mm256_cmpeq_epi8(Input, Bytes(13))), Mask(_mm256_cmpeq_epi8(Input, Bytes(10))), kVector);
-  Tally.Min = _mm256_min_epu8(Tally.Min, Input);
+struct TValidBlock {
+  TUtf8Check Check;
+
+  void operator()(const std::uint8_t* At) {
+    const __m256i Input[2] = {Load(At), Load(At + kVector)};
+    if (Mask(_mm256_or_si256(Input[0], Input[1])) == 0) {
+      Check.Ascii(Input);
+    } else {
+      Check.Mixed(Input, {HighNibbles(Input[0]), HighNibbles(Input[1])});
+    }
+  }
+};
+
+bool ValidUtf8(const std::uint8_t* Data, std::size_t Size) {
+  TValidBlock Block;
+  scan::ForEachBlock<kBlock>(Data, Size, Block);
+  return Block.Check.Passed();
 }
 
-inline void CountVector(TUtf8Check& Check, TUtf8Tally& Tally, __m256i Input, __m256i Weights) {
-  if (Mask(Input) == 0) {
-    CheckAscii(Check, Input);
-    Tally.AsciiUnits += kVector;
-  } else {
-    const __m256i High = HighNibbles(Input);
-    CheckMixed(Check, Input, High);
-    Tally.UnitCounts = _mm256_add_epi8(Tally.UnitCounts, _mm256_shuffle_epi8(Weights, High));
+// Counts kept while the UTF-8 check runs: the units of blocks with bytes 0x80 or
+// above in eight-bit counters that gain at most 4 a block and are summed up before
+// they can overflow.
+class TUtf8CountBlock {
+ public:
+  explicit TUtf8CountBlock(bool PrevCR)
+      : FBreaks(PrevCR),
+        FMin(Bytes(0xFF)),
+        FWeights(Table(kUnitsByHigh)),
+        FCounts(_mm256_setzero_si256()),
+        FSums(_mm256_setzero_si256()) {}
+
+  void operator()(const std::uint8_t* At) {
+    const __m256i Input[2] = {Load(At), Load(At + kVector)};
+    const __m256i Cr = Bytes(13);
+    const __m256i Lf = Bytes(10);
+    FBreaks.Add(Mask(_mm256_cmpeq_epi8(Input[0], Cr), _mm256_cmpeq_epi8(Input[1], Cr)),
+                Mask(_mm256_cmpeq_epi8(Input[0], Lf), _mm256_cmpeq_epi8(Input[1], Lf)));
+    FMin = _mm256_min_epu8(FMin, _mm256_min_epu8(Input[0], Input[1]));
+    if (Mask(_mm256_or_si256(Input[0], Input[1])) == 0) {
+      FCheck.Ascii(Input);
+      FAsciiUnits += kBlock;
+      return;
+    }
+    const __m256i High[2] = {HighNibbles(Input[0]), HighNibbles(Input[1])};
+    FCheck.Mixed(Input, High);
+    FCounts = _mm256_add_epi8(FCounts, _mm256_add_epi8(_mm256_shuffle_epi8(FWeights, High[0]),
+                                                       _mm256_shuffle_epi8(FWeights, High[1])));
+    if (++FBlocks == 63) SumUp();
   }
-  CountLineBreaks(Tally, Input);
-}
+
+  bool Valid() const { return FCheck.Passed(); }
+  bool HasNul() const { return Mask(_mm256_cmpeq_epi8(FMin, _mm256_setzero_si256())) != 0; }
+  std::uint64_t Units(std::size_t Padding) {
+    SumUp();
+    return scan::TotalUnits(FAsciiUnits + static_cast<std::uint64_t>(Total(FSums)) - Padding, FBreaks.Extra());
+  }
+
+ private:
+  void SumUp() {
+    FSums = AddByteCounts(FSums, FCounts);
+    FCounts = _mm256_setzero_si256();
+    FBlocks = 0;
+  }
+
+  TUtf8Check FCheck;
+  scan::TLineBreaks FBreaks;
+  __m256i FMin;
+  __m256i FWeights;
+  __m256i FCounts;
+  __m256i FSums;
+  unsigned FBlocks = 0;
+  std::uint64_t FAsciiUnits = 0;
+};
 
 TRunCount CountUtf8(const std::uint8_t* Data, std::size_t Size, bool PrevCR) {
   TRunCount Result;
-  TUtf8Check Check = NewUtf8Check();
-  TUtf8Tally Tally{_mm256_setzero_si256(), Bytes(0xFF), 0, scan::TLineBreaks(PrevCR)};
-  const __m256i Weights = Table(kUnitsByHigh);
-  __m256i Units = _mm256_setzero_si256();
-  std::size_t i = 0;
-  while (i + kVector <= Size) {
-    // Eight-bit counters gain at most 2 a vector.
-    const std::size_t Vectors = std::min<std::size_t>((Size - i) / kVector, 127);
-    for (std::size_t v = 0; v < Vectors; ++v, i += kVector) CountVector(Check, Tally, Load(Data + i), Weights);
-    Units = AddByteCounts(Units, Tally.UnitCounts);
-    Tally.UnitCounts = _mm256_setzero_si256();
-  }
-  std::size_t Padding = 0;
-  if (i < Size) {
-    Padding = kVector - (Size - i);
-    CountVector(Check, Tally, LoadPadded(Data, i, Size - i), Weights);
-    Units = AddByteCounts(Units, Tally.UnitCounts);
-  }
-  Result.Valid = CheckPassed(Check);
-  Result.HasNul = Mask(_mm256_cmpeq_epi8(Tally.Min, _mm256_setzero_si256())) != 0;
-  Result.Units =
-      scan::TotalUnits(Tally.AsciiUnits, Total(Units) - static_cast<std::int64_t>(Padding) + Tally.Breaks.Extra());
+  TUtf8CountBlock Block(PrevCR);
+  const std::size_t Padding = scan::ForEachBlock<kBlock>(Data, Size, Block);
+  Result.Valid = Block.Valid();
+  Result.HasNul = Block.HasNul();
+  Result.Units = Block.Units(Padding);
   return Result;
 }
 
 // UTF-8 with replacement, 64 bytes at a time by the rules of scan::TReplacingUnits:
 // the well-formed pairs of each byte and the byte before it come from the nibble
 // tables of scan::kPairFirstHigh and its siblings.
-class TReplacingScan {
+class TReplacingBlock {
  public:
-  explicit TReplacingScan(bool PrevCR)
+  explicit TReplacingBlock(bool PrevCR)
       : FBreaks(PrevCR),
         FMin(Bytes(0xFF)),
+        FPrevious(_mm256_setzero_si256()),
         FFirstHigh(Table(scan::kPairFirstHigh)),
         FFirstLow(Table(scan::kPairFirstLow)),
         FSecondHigh(Table(scan::kPairSecondHigh)) {}
 
-  // The 64 bytes at At, the three bytes before them readable.
-  void Add(const std::uint8_t* At) {
+  // The next 64 bytes of the run.
+  void operator()(const std::uint8_t* At) {
     const __m256i Input[2] = {Load(At), Load(At + kVector)};
     const __m256i Cr = Bytes(13);
     const __m256i Lf = Bytes(10);
@@ -328,23 +354,25 @@ class TReplacingScan {
         Mask(_mm256_cmpgt_epi8(Bytes(0xC0), Input[0]), _mm256_cmpgt_epi8(Bytes(0xC0), Input[1]));
     if (Cont == 0) {
       FUnits.Plain();
+      FPrevious = Input[1];
       return;
     }
     __m256i NoPair[2];
     __m256i Lead3Before2[2];
     __m256i Lead4Before3[2];
     for (std::size_t Half = 0; Half < 2; ++Half) {
-      const std::uint8_t* Here = At + Half * kVector;
-      const __m256i Before1 = Load(Here - 1);
+      const __m256i Previous = Half == 0 ? FPrevious : Input[0];
+      const __m256i Before1 = Before<1>(Input[Half], Previous);
       const __m256i Pairs =
           _mm256_and_si256(_mm256_and_si256(_mm256_shuffle_epi8(FFirstHigh, HighNibbles(Before1)),
                                             _mm256_shuffle_epi8(FFirstLow, LowNibbles(Before1))),
                            _mm256_shuffle_epi8(FSecondHigh, HighNibbles(Input[Half])));
       NoPair[Half] = _mm256_cmpeq_epi8(Pairs, _mm256_setzero_si256());
       // The top bit of a byte less 0x60 (0x70) tells that it is E0 (F0) or above.
-      Lead3Before2[Half] = _mm256_subs_epu8(Load(Here - 2), Bytes(0xE0 - 0x80));
-      Lead4Before3[Half] = _mm256_subs_epu8(Load(Here - 3), Bytes(0xF0 - 0x80));
+      Lead3Before2[Half] = _mm256_subs_epu8(Before<2>(Input[Half], Previous), Bytes(0xE0 - 0x80));
+      Lead4Before3[Half] = _mm256_subs_epu8(Before<3>(Input[Half], Previous), Bytes(0xF0 - 0x80));
     }
+    FPrevious = Input[1];
     FUnits.Mixed(~Mask(NoPair[0], NoPair[1]), Cont, Mask(Lead3Before2[0], Lead3Before2[1]),
                  Mask(Lead4Before3[0], Lead4Before3[1]));
   }
@@ -356,25 +384,16 @@ class TReplacingScan {
   scan::TReplacingUnits<1> FUnits;
   scan::TLineBreaks FBreaks;
   __m256i FMin;
+  __m256i FPrevious;  // the vector before
   __m256i FFirstHigh, FFirstLow, FSecondHigh;
 };
 
 TRunCount CountUtf8Replacing(const std::uint8_t* Data, std::size_t Size, bool PrevCR) {
-  using TStage = scan::TStage<2 * kVector>;
   TRunCount Result;
-  if (Size == 0) return Result;
-  TReplacingScan Scan(PrevCR);
-  const std::size_t First = std::min(Size, 2 * kVector);
-  std::size_t Padding = 2 * kVector - First;
-  Scan.Add(TStage(Data, 0, First).Block());
-  std::size_t i = First;
-  for (; i + 2 * kVector <= Size; i += 2 * kVector) Scan.Add(Data + i);
-  if (i < Size) {
-    Padding += 2 * kVector - (Size - i);
-    Scan.Add(TStage(Data, i, Size - i).Block());
-  }
-  Result.HasNul = Scan.HasNul();
-  if (!Result.HasNul) Result.Units = Scan.Units(Padding);
+  TReplacingBlock Block(PrevCR);
+  const std::size_t Padding = scan::ForEachBlock<kBlock>(Data, Size, Block);
+  Result.HasNul = Block.HasNul();
+  if (!Result.HasNul) Result.Units = Block.Units(Padding);
   return Result;
 }
 

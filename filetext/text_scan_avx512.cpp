@@ -31,7 +31,9 @@ inline __m512i Bytes(int Value) { return _mm512_set1_epi8(static_cast<char>(Valu
 
 // A 16-entry table for nibble lookups, in every 128-bit lane.
 inline __m512i Table(const std::uint8_t (&Entries)[16]) {
-  return _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Entries)));
+  std::uint8_t Repeated[kVector];
+  for (std::size_t i = 0; i < kVector; ++i) Repeated[i] = Entries[i % 16];
+  return Load(Repeated);
 }
 
 inline __m512i HighNibbles(__m512i Input) { return _mm512_and_si512(_mm512_srli_epi16(Input, 4), Bytes(0x0F)); }
@@ -86,122 +88,157 @@ TRunCount CountUnits16(const std::uint8_t* Data, std::size_t Count, bool BigEndi
   return Result;
 }
 
-// UTF-8 validation by the nibble tables of scan::kFirstHigh and its siblings.
-struct TUtf8Check {
-  __m512i Error;
-  __m512i Last;  // the last vector checked in full; what follows it must not cut off a sequence
-  __m512i FirstHigh, FirstLow, SecondHigh;
+// UTF-8 validation by the nibble tables of scan::kFirstHigh and its siblings, a
+// vector at a time (scan::ForEachBlock).
+class TUtf8Check {
+ public:
+  TUtf8Check()
+      : FError(_mm512_setzero_si512()),
+        FLast(_mm512_setzero_si512()),
+        FFirstHigh(Table(scan::kFirstHigh)),
+        FFirstLow(Table(scan::kFirstLow)),
+        FSecondHigh(Table(scan::kSecondHigh)) {}
+
+  // A vector of ASCII: a sequence that the vector before cut off stays incomplete.
+  void Ascii() { CheckCutOff(); }
+
+  // A vector with a byte 0x80 or above, the three bytes before it readable; High
+  // holds the high nibbles of its bytes.
+  void Mixed(const std::uint8_t* At, __m512i Input, __m512i High) {
+    const __m512i Before1 = Load(At - 1);
+    const __m512i Special = _mm512_and_si512(
+        _mm512_and_si512(_mm512_shuffle_epi8(FFirstHigh, HighNibbles(Before1)),
+                         _mm512_shuffle_epi8(FFirstLow, LowNibbles(Before1))),
+        _mm512_shuffle_epi8(FSecondHigh, High));
+    // Bytes two after a lead E0..FF or three after F0..FF must be continuations.
+    const __m512i Third = _mm512_subs_epu8(Load(At - 2), Bytes(0xE0 - 0x80));
+    const __m512i Fourth = _mm512_subs_epu8(Load(At - 3), Bytes(0xF0 - 0x80));
+    const __m512i Must = _mm512_and_si512(_mm512_or_si512(Third, Fourth), Bytes(0x80));
+    FError = _mm512_or_si512(FError, _mm512_xor_si512(Must, Special));
+    FLast = Input;
+  }
+
+  // Also fails a sequence that the last vector cut off.
+  bool Passed() {
+    CheckCutOff();
+    return _mm512_test_epi8_mask(FError, FError) == 0;
+  }
+
+ private:
+  // A lead among the last three bytes of the vector checked last that needs more
+  // bytes than are left.
+  void CheckCutOff() {
+    const __m512i Above = _mm512_set_epi64(static_cast<long long>(0xBFDFEFFFFFFFFFFFull), -1, -1, -1, -1, -1, -1, -1);
+    FError = _mm512_or_si512(FError, _mm512_subs_epu8(FLast, Above));
+    FLast = _mm512_setzero_si512();
+  }
+
+  __m512i FError;
+  __m512i FLast;  // the last vector checked in full; what follows it must not cut off a sequence
+  __m512i FFirstHigh, FFirstLow, FSecondHigh;
 };
 
-inline TUtf8Check NewUtf8Check() {
-  const __m512i Zero = _mm512_setzero_si512();
-  return {Zero, Zero, Table(scan::kFirstHigh), Table(scan::kFirstLow), Table(scan::kSecondHigh)};
-}
+struct TValidBlock {
+  TUtf8Check Check;
 
-// Checks the vector at At, the three bytes before it readable.
-inline void CheckMixed(TUtf8Check& Check, const std::uint8_t* At, __m512i Input) {
-  const __m512i Before1 = Load(At - 1);
-  const __m512i Special = _mm512_and_si512(
-      _mm512_and_si512(_mm512_shuffle_epi8(Check.FirstHigh, HighNibbles(Before1)),
-                       _mm512_shuffle_epi8(Check.FirstLow, LowNibbles(Before1))),
-      _mm512_shuffle_epi8(Check.SecondHigh, HighNibbles(Input)));
-  // Bytes two after a lead E0..FF or three after F0..FF must be continuations.
-  const __m512i Third = _mm512_subs_epu8(Load(At - 2), Bytes(0xE0 - 0x80));
-  const __m512i Fourth = _mm512_subs_epu8(Load(At - 3), Bytes(0xF0 - 0x80));
-  const __m512i Must = _mm512_and_si512(_mm512_or_si512(Third, Fourth), Bytes(0x80));
-  Check.Error = _mm512_or_si512(Check.Error, _mm512_xor_si512(Must, Special));
-  Check.Last = Input;
-}
-
-// The vector checked last cuts off a sequence, which ASCII or the run's end follows:
-// a lead among its last three bytes that needs more bytes than are left.
-inline void CheckCutOff(TUtf8Check& Check) {
-  const __m512i Above = _mm512_set_epi64(static_cast<long long>(0xBFDFEFFFFFFFFFFFull), -1, -1, -1, -1, -1, -1, -1);
-  Check.Error = _mm512_or_si512(Check.Error, _mm512_subs_epu8(Check.Last, Above));
-  Check.Last = _mm512_setzero_si512();
-}
-
-inline bool CheckPassed(TUtf8Check& Check) {
-  CheckCutOff(Check);
-  return _mm512_test_epi8_mask(Check.Error, Check.Error) == 0;
-}
-
-inline void CheckVector(TUtf8Check& Check, const std::uint8_t* At) {
-  const __m512i Input = Load(At);
-  if (_mm512_movepi8_mask(Input) == 0) {
-    CheckCutOff(Check);
-  } else {
-    CheckMixed(Check, At, Input);
+  void operator()(const std::uint8_t* At) {
+    const __m512i Input = Load(At);
+    if (_mm512_movepi8_mask(Input) == 0) {
+      Check.Ascii();
+    } else {
+      Check.Mixed(At, Input, HighNibbles(Input));
+    }
   }
-}
+};
 
-// The first vector and a last, partial one go through a stage.
 bool ValidUtf8(const std::uint8_t* Data, std::size_t Size) {
-  TUtf8Check Check = NewUtf8Check();
-  const std::size_t First = std::min(Size, kVector);
-  CheckVector(Check, TStage(Data, 0, First).Block());
-  std::size_t i = First;
-  for (; i + kVector <= Size; i += kVector) CheckVector(Check, Data + i);
-  if (i < Size) CheckVector(Check, TStage(Data, i, Size - i).Block());
-  return CheckPassed(Check);
+  TValidBlock Block;
+  scan::ForEachBlock<kVector>(Data, Size, Block);
+  return Block.Check.Passed();
 }
 
-struct TUtf8Tally {
-  __m512i Min;
-  std::uint64_t Units = 0;
-  scan::TLineBreaks Breaks;
-};
+// UTF-16 units of a sequence, by the high nibble of each byte: one for ASCII and for
+// each lead byte, two for the lead of a four-byte sequence (a surrogate pair).
+constexpr std::uint8_t kUnitsByHigh[16] = {1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 2};
 
-// UTF-16 units of a vector: every byte but continuation bytes, and the lead of a
-// four-byte sequence once more for its surrogate pair.
-inline void CountVector(TUtf8Check& Check, TUtf8Tally& Tally, const std::uint8_t* At) {
-  const __m512i Input = Load(At);
-  if (_mm512_movepi8_mask(Input) == 0) {
-    CheckCutOff(Check);
-    Tally.Units += kVector;
-  } else {
-    CheckMixed(Check, At, Input);
-    Tally.Units += kVector - static_cast<std::uint64_t>(std::popcount(_mm512_cmplt_epi8_mask(Input, Bytes(0xC0)))) +
-                   static_cast<std::uint64_t>(std::popcount(_mm512_cmpge_epu8_mask(Input, Bytes(0xF0))));
+// Counts kept while the UTF-8 check runs: the units of vectors with bytes 0x80 or
+// above in eight-bit counters that gain at most 2 a vector and are summed up before
+// they can overflow.
+class TUtf8CountBlock {
+ public:
+  explicit TUtf8CountBlock(bool PrevCR)
+      : FBreaks(PrevCR),
+        FMin(Bytes(0xFF)),
+        FWeights(Table(kUnitsByHigh)),
+        FCounts(_mm512_setzero_si512()),
+        FSums(_mm512_setzero_si512()) {}
+
+  void operator()(const std::uint8_t* At) {
+    const __m512i Input = Load(At);
+    FBreaks.Add(_mm512_cmpeq_epi8_mask(Input, Bytes(13)), _mm512_cmpeq_epi8_mask(Input, Bytes(10)));
+    FMin = _mm512_min_epu8(FMin, Input);
+    if (_mm512_movepi8_mask(Input) == 0) {
+      FCheck.Ascii();
+      FAsciiUnits += kVector;
+      return;
+    }
+    const __m512i High = HighNibbles(Input);
+    FCheck.Mixed(At, Input, High);
+    FCounts = _mm512_add_epi8(FCounts, _mm512_shuffle_epi8(FWeights, High));
+    if (++FVectors == 127) SumUp();
   }
-  Tally.Breaks.Add(_mm512_cmpeq_epi8_mask(Input, Bytes(13)), _mm512_cmpeq_epi8_mask(Input, Bytes(10)));
-  Tally.Min = _mm512_min_epu8(Tally.Min, Input);
-}
+
+  bool Valid() { return FCheck.Passed(); }
+  bool HasNul() const { return AnyZeroByte(FMin); }
+  std::uint64_t Units(std::size_t Padding) {
+    SumUp();
+    std::uint64_t Lanes[8];
+    _mm512_storeu_si512(Lanes, FSums);
+    std::uint64_t Units = FAsciiUnits - Padding;
+    for (const std::uint64_t Lane : Lanes) Units += Lane;
+    return scan::TotalUnits(Units, FBreaks.Extra());
+  }
+
+ private:
+  void SumUp() {
+    FSums = _mm512_add_epi64(FSums, _mm512_sad_epu8(FCounts, _mm512_setzero_si512()));
+    FCounts = _mm512_setzero_si512();
+    FVectors = 0;
+  }
+
+  TUtf8Check FCheck;
+  scan::TLineBreaks FBreaks;
+  __m512i FMin;
+  __m512i FWeights;
+  __m512i FCounts;
+  __m512i FSums;
+  unsigned FVectors = 0;
+  std::uint64_t FAsciiUnits = 0;
+};
 
 TRunCount CountUtf8(const std::uint8_t* Data, std::size_t Size, bool PrevCR) {
   TRunCount Result;
-  if (Size == 0) return Result;
-  TUtf8Check Check = NewUtf8Check();
-  TUtf8Tally Tally{Bytes(0xFF), 0, scan::TLineBreaks(PrevCR)};
-  const std::size_t First = std::min(Size, kVector);
-  std::size_t Padding = kVector - First;
-  CountVector(Check, Tally, TStage(Data, 0, First).Block());
-  std::size_t i = First;
-  for (; i + kVector <= Size; i += kVector) CountVector(Check, Tally, Data + i);
-  if (i < Size) {
-    Padding += kVector - (Size - i);
-    CountVector(Check, Tally, TStage(Data, i, Size - i).Block());
-  }
-  Result.Valid = CheckPassed(Check);
-  Result.HasNul = AnyZeroByte(Tally.Min);
-  Result.Units = scan::TotalUnits(Tally.Units - Padding, Tally.Breaks.Extra());
+  TUtf8CountBlock Block(PrevCR);
+  const std::size_t Padding = scan::ForEachBlock<kVector>(Data, Size, Block);
+  Result.Valid = Block.Valid();
+  Result.HasNul = Block.HasNul();
+  Result.Units = Block.Units(Padding);
   return Result;
 }
 
 // UTF-8 with replacement, 64 bytes at a time by the rules of scan::TReplacingUnits:
 // the well-formed pairs of each byte and the byte before it come from the nibble
 // tables of scan::kPairFirstHigh and its siblings.
-class TReplacingScan {
+class TReplacingBlock {
  public:
-  explicit TReplacingScan(bool PrevCR)
+  explicit TReplacingBlock(bool PrevCR)
       : FBreaks(PrevCR),
         FMin(Bytes(0xFF)),
         FFirstHigh(Table(scan::kPairFirstHigh)),
         FFirstLow(Table(scan::kPairFirstLow)),
         FSecondHigh(Table(scan::kPairSecondHigh)) {}
 
-  // The 64 bytes at At, the three bytes before them readable.
-  void Add(const std::uint8_t* At) {
+  void operator()(const std::uint8_t* At) {
     const __m512i Input = Load(At);
     FBreaks.Add(_mm512_cmpeq_epi8_mask(Input, Bytes(13)), _mm512_cmpeq_epi8_mask(Input, Bytes(10)));
     FMin = _mm512_min_epu8(FMin, Input);
@@ -233,19 +270,10 @@ class TReplacingScan {
 
 TRunCount CountUtf8Replacing(const std::uint8_t* Data, std::size_t Size, bool PrevCR) {
   TRunCount Result;
-  if (Size == 0) return Result;
-  TReplacingScan Scan(PrevCR);
-  const std::size_t First = std::min(Size, kVector);
-  std::size_t Padding = kVector - First;
-  Scan.Add(TStage(Data, 0, First).Block());
-  std::size_t i = First;
-  for (; i + kVector <= Size; i += kVector) Scan.Add(Data + i);
-  if (i < Size) {
-    Padding += kVector - (Size - i);
-    Scan.Add(TStage(Data, i, Size - i).Block());
-  }
-  Result.HasNul = Scan.HasNul();
-  if (!Result.HasNul) Result.Units = Scan.Units(Padding);
+  TReplacingBlock Block(PrevCR);
+  const std::size_t Padding = scan::ForEachBlock<kVector>(Data, Size, Block);
+  Result.HasNul = Block.HasNul();
+  if (!Result.HasNul) Result.Units = Block.Units(Padding);
   return Result;
 }
 

@@ -105,6 +105,25 @@ struct TStage {
   const std::uint8_t* Block() const { return Bytes + 3; }
 };
 
+/// Calls Block(At) for each block of N bytes of Data[0, Size), in order, where the
+/// three bytes before At are readable: the first block and a last, partial one come
+/// from a stage. Returns the blanks that the stages added. Always inlined, so that
+/// the loop is compiled with the kernel that calls it.
+template <std::size_t N, typename TBlock>
+[[gnu::always_inline]] inline std::size_t ForEachBlock(const std::uint8_t* Data, std::size_t Size, TBlock& Block) {
+  if (Size == 0) return 0;
+  const std::size_t First = std::min(Size, N);
+  std::size_t Padding = N - First;
+  Block(TStage<N>(Data, 0, First).Block());
+  std::size_t i = First;
+  for (; i + N <= Size; i += N) Block(Data + i);
+  if (i < Size) {
+    Padding += N - (Size - i);
+    Block(TStage<N>(Data, i, Size - i).Block());
+  }
+  return Padding;
+}
+
 // UTF-8 validation by nibble lookups, for the vector kernels: each pair of
 // neighbouring bytes is looked up by the first byte's high and low nibble and the
 // second byte's high nibble; a bit set in all three names an error. Only the third
