@@ -75,13 +75,19 @@ bool ValidUtf8(const std::uint8_t* Data, std::size_t Size) {
 }
 
 // The marks of the bytes of Word that are the well-formed second byte of the lead
-// byte before them; byte k of Before is the byte before byte k of Word. The bits 7
-// to 4 of each byte are moved to bit 7 by shifts, and the low nibble of a lead is
-// compared by adding to it what carries it into bit 7.
-std::uint64_t SecondByteMarks(std::uint64_t Before, std::uint64_t Word) {
+// byte before them, by the length of the lead's sequence; byte k of Before is the
+// byte before byte k of Word.
+struct TSecondBytes {
+  std::uint64_t Pair;   // of any lead
+  std::uint64_t Pair3;  // of a lead that needs a third byte
+  std::uint64_t Pair4;  // of a lead that needs a fourth byte
+};
+
+// The bits 7 to 4 of each byte are moved to bit 7 by shifts, and the low nibble of a
+// lead is compared by adding to it what carries it into bit 7.
+TSecondBytes SecondBytes(std::uint64_t Before, std::uint64_t Word) {
   constexpr std::uint64_t kLowNibbles = 0x0F0F0F0F0F0F0F0F;
   constexpr std::uint64_t kOnes = 0x0101010101010101;
-  const std::uint64_t Lead = Before & (Before << 1);  // C0..FF
   const std::uint64_t Bit5 = Before << 2;
   const std::uint64_t Bit4 = Before << 3;
   const std::uint64_t Low = Before & kLowNibbles;
@@ -94,7 +100,7 @@ std::uint64_t SecondByteMarks(std::uint64_t Before, std::uint64_t Word) {
   // The second byte's bits 5 and 4 tell its quarter: 80..8F, 90..9F, A0..BF.
   const std::uint64_t Second5 = Word << 2;
   const std::uint64_t Second54 = Second5 | (Word << 3);
-  const std::uint64_t Cont = Word & ~(Word << 1);
+  const std::uint64_t After = Before & (Before << 1) & Word & ~(Word << 1) & kHighBits;  // a lead, a continuation
   // C2..CF and D0..DF take any continuation byte.
   const std::uint64_t TwoBytes = (~Bit5 & ((~Bit4 & Low2) | Bit4));
   // E0 takes A0..BF, ED 80..9F, the others any.
@@ -102,7 +108,9 @@ std::uint64_t SecondByteMarks(std::uint64_t Before, std::uint64_t Word) {
   // F0 takes 90..BF, F1..F3 any, F4 80..8F; F5..FF lead nothing.
   const std::uint64_t FourBytes =
       Bit5 & Bit4 & ~Low5 & ((~Low1 & Second54) | (Low1 & ~Low4) | (Low4 & ~Second54));
-  return Lead & Cont & (TwoBytes | ThreeBytes | FourBytes) & kHighBits;
+  const std::uint64_t Pair4 = After & FourBytes;
+  const std::uint64_t Pair3 = Pair4 | (After & ThreeBytes);
+  return {Pair3 | (After & TwoBytes), Pair3, Pair4};
 }
 
 // UTF-8 eight bytes at a time, by the rules of scan::TReplacingUnits. Strict: a run
@@ -128,21 +136,23 @@ class TUtf8Words {
       return;
     }
     const std::uint64_t Before1 = (Word << 8) | (FLast >> 56);
-    const std::uint64_t Before2 = (Word << 16) | (FLast >> 48);
-    const std::uint64_t Before3 = (Word << 24) | (FLast >> 40);
-    FLast = Word;
     const std::uint64_t Cont = Word & ~(Word << 1) & kHighBits;
     if (!Strict && Cont == 0) {
       FUnits.Plain();
+      FLast = Word;
       return;
     }
-    const std::uint64_t Lead3Before2 = Before2 & (Before2 << 1) & (Before2 << 2) & kHighBits;
-    const std::uint64_t Lead4Before3 = Before3 & (Before3 << 1) & (Before3 << 2) & (Before3 << 3) & kHighBits;
-    const std::uint64_t Continues = FUnits.Mixed(SecondByteMarks(Before1, Word), Cont, Lead3Before2, Lead4Before3);
+    const TSecondBytes Second = SecondBytes(Before1, Word);
+    const std::uint64_t Continues = FUnits.Mixed(Cont, Second.Pair, Second.Pair3, Second.Pair4);
     if constexpr (Strict) {
-      const std::uint64_t Must = (Before1 & (Before1 << 1) & kHighBits) | Lead3Before2 | Lead4Before3;
-      FError |= (Must ^ Cont) | (Cont & ~Continues);
+      // The bytes that the lead bytes before them require to be continuation bytes.
+      const std::uint64_t Before2 = (Word << 16) | (FLast >> 48);
+      const std::uint64_t Before3 = (Word << 24) | (FLast >> 40);
+      const std::uint64_t Must = (Before1 & (Before1 << 1)) | (Before2 & (Before2 << 1) & (Before2 << 2)) |
+                                 (Before3 & (Before3 << 1) & (Before3 << 2) & (Before3 << 3));
+      FError |= ((Must & kHighBits) ^ Cont) | (Cont & ~Continues);
     }
+    FLast = Word;
   }
 
   bool HasNul() const { return FHasNul; }

@@ -357,30 +357,29 @@ class TReplacingBlock {
       FPrevious = Input[1];
       return;
     }
-    __m256i NoPair[2];
-    __m256i Lead3Before2[2];
-    __m256i Lead4Before3[2];
-    for (std::size_t Half = 0; Half < 2; ++Half) {
-      const __m256i Previous = Half == 0 ? FPrevious : Input[0];
-      const __m256i Before1 = Before<1>(Input[Half], Previous);
-      const __m256i Pairs =
-          _mm256_and_si256(_mm256_and_si256(_mm256_shuffle_epi8(FFirstHigh, HighNibbles(Before1)),
-                                            _mm256_shuffle_epi8(FFirstLow, LowNibbles(Before1))),
-                           _mm256_shuffle_epi8(FSecondHigh, HighNibbles(Input[Half])));
-      NoPair[Half] = _mm256_cmpeq_epi8(Pairs, _mm256_setzero_si256());
-      // The top bit of a byte less 0x60 (0x70) tells that it is E0 (F0) or above.
-      Lead3Before2[Half] = _mm256_subs_epu8(Before<2>(Input[Half], Previous), Bytes(0xE0 - 0x80));
-      Lead4Before3[Half] = _mm256_subs_epu8(Before<3>(Input[Half], Previous), Bytes(0xF0 - 0x80));
-    }
+    const __m256i Kinds[2] = {PairKinds(Input[0], FPrevious), PairKinds(Input[1], Input[0])};
     FPrevious = Input[1];
-    FUnits.Mixed(~Mask(NoPair[0], NoPair[1]), Cont, Mask(Lead3Before2[0], Lead3Before2[1]),
-                 Mask(Lead4Before3[0], Lead4Before3[1]));
+    FUnits.Mixed(Cont, AtLeast(Kinds, 1), AtLeast(Kinds, scan::kPairE0), AtLeast(Kinds, scan::kPairF0));
   }
 
   bool HasNul() const { return Mask(_mm256_cmpeq_epi8(FMin, _mm256_setzero_si256())) != 0; }
   std::uint64_t Units(std::uint64_t Padding) const { return scan::TotalUnits(FUnits.Units() - Padding, FBreaks.Extra()); }
 
  private:
+  // The kinds of well-formed pair that each byte of Input forms with the byte before.
+  __m256i PairKinds(__m256i Input, __m256i Previous) const {
+    const __m256i Before1 = Before<1>(Input, Previous);
+    return _mm256_and_si256(_mm256_and_si256(_mm256_shuffle_epi8(FFirstHigh, HighNibbles(Before1)),
+                                             _mm256_shuffle_epi8(FFirstLow, LowNibbles(Before1))),
+                            _mm256_shuffle_epi8(FSecondHigh, HighNibbles(Input)));
+  }
+
+  // The bytes of Kinds that are Least or above, by the top bit of their sum with
+  // what carries Least into it.
+  static std::uint64_t AtLeast(const __m256i (&Kinds)[2], int Least) {
+    return Mask(_mm256_adds_epu8(Kinds[0], Bytes(0x80 - Least)), _mm256_adds_epu8(Kinds[1], Bytes(0x80 - Least)));
+  }
+
   scan::TReplacingUnits<1> FUnits;
   scan::TLineBreaks FBreaks;
   __m256i FMin;

@@ -231,6 +231,12 @@ TRunCount CountUtf8(const std::uint8_t* Data, std::size_t Size, bool PrevCR) {
 // tables of scan::kPairFirstHigh and its siblings.
 class TReplacingBlock {
  public:
+  // The bytes of Kinds that are Least or above, by the top bit of their sum with
+  // what carries Least into it.
+  static std::uint64_t AtLeast(__m512i Kinds, int Least) {
+    return _mm512_movepi8_mask(_mm512_adds_epu8(Kinds, Bytes(0x80 - Least)));
+  }
+
   explicit TReplacingBlock(bool PrevCR)
       : FBreaks(PrevCR),
         FMin(Bytes(0xFF)),
@@ -248,14 +254,11 @@ class TReplacingBlock {
       return;
     }
     const __m512i Before1 = Load(At - 1);
-    const __m512i Pairs =
+    const __m512i Kinds =
         _mm512_and_si512(_mm512_and_si512(_mm512_shuffle_epi8(FFirstHigh, HighNibbles(Before1)),
                                           _mm512_shuffle_epi8(FFirstLow, LowNibbles(Before1))),
                          _mm512_shuffle_epi8(FSecondHigh, HighNibbles(Input)));
-    // The top bit of a byte less 0x60 (0x70) tells that it is E0 (F0) or above.
-    FUnits.Mixed(_mm512_test_epi8_mask(Pairs, Pairs), Cont,
-                 _mm512_movepi8_mask(_mm512_subs_epu8(Load(At - 2), Bytes(0xE0 - 0x80))),
-                 _mm512_movepi8_mask(_mm512_subs_epu8(Load(At - 3), Bytes(0xF0 - 0x80))));
+    FUnits.Mixed(Cont, AtLeast(Kinds, 1), AtLeast(Kinds, scan::kPairE0), AtLeast(Kinds, scan::kPairF0));
   }
 
   bool HasNul() const { return AnyZeroByte(FMin); }

@@ -177,7 +177,10 @@ inline constexpr std::uint8_t kSecondHigh[16] = {
 
 // The well-formed pairs of a lead byte and the byte after it, by nibble lookups as
 // above: a bit set in all three entries names a kind of well-formed pair, so a pair
-// is well-formed exactly when the three entries share a bit.
+// is well-formed exactly when the three entries share a bit. The kinds exclude each
+// other and are ordered by the length of the lead's sequence: the entries share a
+// bit of at least kPairE0 when the sequence needs a third byte, of at least kPairF0
+// when it needs a fourth.
 inline constexpr std::uint8_t kPairC = 1 << 0;      // C2..CF 80..BF
 inline constexpr std::uint8_t kPairD = 1 << 1;      // D0..DF 80..BF
 inline constexpr std::uint8_t kPairE0 = 1 << 2;     // E0 A0..BF
@@ -222,12 +225,12 @@ inline constexpr std::uint8_t kPairSecondHigh[16] = {
 /// Counts UTF-8 with replacement, where each maximal ill-formed subpart is one
 /// U+FFFD, from masks of the bytes of a run block by block. A byte starts a new unit
 /// unless it is a continuation byte that continues a well-formed prefix; a complete
-/// four-byte sequence adds a second unit (its surrogate pair). Only a second byte
-/// follows its lead directly; a third byte follows a well-formed pair whose lead is
-/// E0 or above, a fourth one a well-formed pair whose lead is F0 or above and a
-/// continuation byte. Masks mark byte k of a block by bit Step * k + Step - 1: one
-/// bit a byte (Step 1, blocks of 64 bytes) or the top bit of each byte of an
-/// eight-byte word (Step 8, blocks of 8 bytes).
+/// four-byte sequence adds a second unit (its surrogate pair). A second byte follows
+/// its lead directly; a third byte follows a well-formed pair whose lead needs a
+/// third byte, a fourth one such a pair whose lead needs a fourth and a continuation
+/// byte. Masks mark byte k of a block by bit Step * k + Step - 1: one bit a byte
+/// (Step 1, blocks of 64 bytes) or the top bit of each byte of an eight-byte word
+/// (Step 8, blocks of 8 bytes).
 template <unsigned Step>
 class TReplacingUnits {
  public:
@@ -236,24 +239,23 @@ class TReplacingUnits {
   /// A block without continuation bytes: each byte starts a unit.
   void Plain() {
     FUnits += kBytes;
-    FPrevPair = 0;
+    FPrevPair3 = 0;
+    FPrevPair4 = 0;
     FPrevCont = 0;
   }
 
-  /// A block with continuation bytes. Pair: the byte is the well-formed second byte
-  /// of the lead byte before it; Cont: the byte is 80..BF; Lead3Before2: the byte
-  /// two before is E0 or above; Lead4Before3: the byte three before is F0 or above.
-  /// Returns the mask of the bytes that continue a unit.
-  std::uint64_t Mixed(std::uint64_t Pair, std::uint64_t Cont, std::uint64_t Lead3Before2,
-                      std::uint64_t Lead4Before3) {
-    const std::uint64_t Pair1 = (Pair << Step) | (FPrevPair >> (64 - Step));
-    const std::uint64_t Pair2 = (Pair << 2 * Step) | (FPrevPair >> (64 - 2 * Step));
+  /// A block with continuation bytes. Cont: the byte is 80..BF; Pair: it is the
+  /// well-formed second byte of the lead byte before it; Pair3: that lead needs a
+  /// third byte (E0..F4); Pair4: it needs a fourth (F0..F4). Returns the mask of the
+  /// bytes that continue a unit.
+  std::uint64_t Mixed(std::uint64_t Cont, std::uint64_t Pair, std::uint64_t Pair3, std::uint64_t Pair4) {
+    const std::uint64_t Third = ((Pair3 << Step) | (FPrevPair3 >> (64 - Step))) & Cont;
     const std::uint64_t Cont1 = (Cont << Step) | (FPrevCont >> (64 - Step));
-    const std::uint64_t Third = Pair1 & Lead3Before2 & Cont;
-    const std::uint64_t Fourth = Pair2 & Lead4Before3 & Cont1 & Cont;
+    const std::uint64_t Fourth = ((Pair4 << 2 * Step) | (FPrevPair4 >> (64 - 2 * Step))) & Cont1 & Cont;
     const std::uint64_t Continues = Pair | Third | Fourth;
     FUnits += kBytes - Count(Continues) + Count(Fourth);
-    FPrevPair = Pair;
+    FPrevPair3 = Pair3;
+    FPrevPair4 = Pair4;
     FPrevCont = Cont;
     return Continues;
   }
@@ -270,8 +272,9 @@ class TReplacingUnits {
   }
 
   std::uint64_t FUnits = 0;
-  std::uint64_t FPrevPair = 0;  // Pair of the block before
-  std::uint64_t FPrevCont = 0;  // Cont of the block before
+  std::uint64_t FPrevPair3 = 0;  // of the block before
+  std::uint64_t FPrevPair4 = 0;
+  std::uint64_t FPrevCont = 0;
 };
 
 }  // namespace filetext::scan
