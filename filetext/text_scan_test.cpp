@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,25 +32,12 @@ void ExpectSameCount(const TRunCount& Expected, const TRunCount& Got) {
   }
 }
 
-// What a run of units adds to the text, counted one unit at a time: a CR and an LF
-// that does not follow a CR stand for CR LF.
-TRunCount CountText(std::u16string_view Units, bool PrevCR) {
-  TRunCount Result;
-  for (const char16_t Unit : Units) {
-    if (Unit == 0) {
-      Result.HasNul = true;
-      return Result;
-    }
-    if (Unit == u'\r') {
-      Result.Units += 2;
-    } else if (Unit == u'\n') {
-      Result.Units += PrevCR ? 0 : 2;
-    } else {
-      Result.Units += 1;
-    }
-    PrevCR = Unit == u'\r';
+// A kernel's count against the model's: std::nullopt when the run holds U+0000.
+void ExpectModelCount(const std::optional<std::uint64_t>& Expected, const TRunCount& Got) {
+  EXPECT_EQ(Got.HasNul, !Expected.has_value());
+  if (Expected) {
+    EXPECT_EQ(Got.Units, *Expected);
   }
-  return Result;
 }
 
 bool WellFormedUtf8(const std::string& Run) {
@@ -67,16 +55,16 @@ void ExpectUtf8CountsOfTheModel(const std::string& Run) {
   const auto* Data = reinterpret_cast<const std::uint8_t*>(Run.data());
   const bool WellFormed = WellFormedUtf8(Run);
   for (const bool PrevCR : {false, true}) {
-    const TRunCount Expected = CountText(Utf8AnsiText(Run), PrevCR);
+    const std::optional<std::uint64_t> Expected = ReferenceRunUnits(Utf8AnsiText(Run), PrevCR);
     for (const TScanKernels* Kernels : AllKernels()) {
       SCOPED_TRACE(std::string(Kernels->Name) + ": " + Printable(Run) + (PrevCR ? " after CR" : ""));
       const TRunCount Replacing = Kernels->CountUtf8Replacing(Data, Run.size(), PrevCR);
       EXPECT_TRUE(Replacing.Valid);
-      ExpectSameCount(Expected, Replacing);
+      ExpectModelCount(Expected, Replacing);
       const TRunCount Strict = Kernels->CountUtf8(Data, Run.size(), PrevCR);
       EXPECT_EQ(Strict.Valid, WellFormed);
       EXPECT_EQ(Kernels->ValidUtf8(Data, Run.size()), WellFormed);
-      if (WellFormed) ExpectSameCount(Expected, Strict);
+      if (WellFormed) ExpectModelCount(Expected, Strict);
     }
   }
 }
@@ -123,30 +111,28 @@ TEST(ScanKernels, VectorKernelsAgreeWithPortableOnes) {
   }
 }
 
-// A run ends at the end of a sequence; one cut off there is ill-formed, wherever the
-// vectors of a kernel end.
+// A run ends at the end of a sequence; one cut off there is ill-formed, and one
+// unit when replaced, wherever the vectors of a kernel end.
 TEST(ScanKernels, SequenceCutOffByTheRunsEndIsIllFormed) {
   const struct {
-    const char* Tail;
+    std::string_view Tail;
     bool Valid;
+    std::uint64_t Units;  // replaced
   } Cases[] = {
-      {"\xC3", false}, {"\xE2", false}, {"\xE2\x82", false}, {"\xF0", false}, {"\xF0\x9F", false},
-      {"\xF0\x9F\x98", false}, {"\xC3\xA4", true}, {"\xE2\x82\xAC", true}, {"\xF0\x9F\x98\x80", true},
+      {"\xC3", false, 1},      {"\xE2", false, 1},         {"\xE2\x82", false, 1},
+      {"\xF0", false, 1},      {"\xF0\x9F", false, 1},     {"\xF0\x9F\x98", false, 1},
+      {"\xC3\xA4", true, 1},   {"\xE2\x82\xAC", true, 1}, {"\xF0\x9F\x98\x80", true, 2},
   };
   for (const TScanKernels* Kernels : AllKernels()) {
     for (const auto& Case : Cases) {
-      for (std::size_t Size = 1; Size <= 200; ++Size) {
+      for (std::size_t Size = Case.Tail.size(); Size <= 200; ++Size) {
         std::string Run(Size, 'a');
-        const std::string_view Tail = Case.Tail;
-        if (Tail.size() > Size) continue;
-        Run.replace(Size - Tail.size(), Tail.size(), Tail);
+        Run.replace(Size - Case.Tail.size(), Case.Tail.size(), Case.Tail);
         SCOPED_TRACE(std::string(Kernels->Name) + ": " + Printable(Run));
         const auto* Data = reinterpret_cast<const std::uint8_t*>(Run.data());
         EXPECT_EQ(Kernels->ValidUtf8(Data, Run.size()), Case.Valid);
         EXPECT_EQ(Kernels->CountUtf8(Data, Run.size(), false).Valid, Case.Valid);
-        // Replaced, the cut-off sequence is one unit like the whole one.
-        EXPECT_EQ(Kernels->CountUtf8Replacing(Data, Run.size(), false).Units, Size - Tail.size() + 1 +
-                                                                               (std::string_view(Case.Tail) == "\xF0\x9F\x98\x80" ? 1 : 0));
+        EXPECT_EQ(Kernels->CountUtf8Replacing(Data, Run.size(), false).Units, Size - Case.Tail.size() + Case.Units);
       }
     }
   }
