@@ -88,6 +88,49 @@ TRunCount CountUnits16(const std::uint8_t* Data, std::size_t Count, bool BigEndi
   return Result;
 }
 
+// The line breaks of UTF-8 by eight-bit counters of the CR and LF bytes and of the
+// LF bytes right after a CR, summed up before they can overflow; a vector reads the
+// byte before it (scan::ForEachBlock), which is a blank before the run.
+class TLineBreakCounts {
+ public:
+  explicit TLineBreakCounts(bool PrevCR)
+      : FPrevCR(PrevCR), FBreaks(_mm512_setzero_si512()), FPairs(_mm512_setzero_si512()), FSums(_mm512_setzero_si512()) {}
+
+  void Add(const std::uint8_t* At, __m512i Input) {
+    const __mmask64 Lf = _mm512_cmpeq_epi8_mask(Input, Bytes(10));
+    FBreaks = _mm512_mask_sub_epi8(FBreaks, _mm512_cmpeq_epi8_mask(Input, Bytes(13)) | Lf, FBreaks, Bytes(-1));
+    FPairs = _mm512_mask_sub_epi8(FPairs, _mm512_mask_cmpeq_epi8_mask(Lf, Load(At - 1), Bytes(13)), FPairs, Bytes(-1));
+    if (++FVectors == 255) SumUp();
+  }
+
+  // What the line breaks add to the text beyond their own units; First is the run's
+  // first byte, which completes a CR LF when the unit before the run was CR.
+  std::int64_t Extra(std::uint8_t First) {
+    SumUp();
+    std::int64_t Lanes[8];
+    _mm512_storeu_si512(Lanes, FSums);
+    std::int64_t Extra = FPrevCR && First == 10 ? -2 : 0;
+    for (const std::int64_t Lane : Lanes) Extra += Lane;
+    return Extra;
+  }
+
+ private:
+  void SumUp() {
+    const __m512i Zero = _mm512_setzero_si512();
+    const __m512i Pairs = _mm512_sad_epu8(FPairs, Zero);
+    FSums = _mm512_sub_epi64(_mm512_add_epi64(FSums, _mm512_sad_epu8(FBreaks, Zero)), _mm512_add_epi64(Pairs, Pairs));
+    FBreaks = Zero;
+    FPairs = Zero;
+    FVectors = 0;
+  }
+
+  bool FPrevCR;
+  __m512i FBreaks;
+  __m512i FPairs;
+  __m512i FSums;
+  unsigned FVectors = 0;
+};
+
 // UTF-8 validation by the nibble tables of scan::kFirstHigh and its siblings, a
 // vector at a time (scan::ForEachBlock).
 class TUtf8Check {
@@ -175,7 +218,7 @@ class TUtf8CountBlock {
 
   void operator()(const std::uint8_t* At) {
     const __m512i Input = Load(At);
-    FBreaks.Add(_mm512_cmpeq_epi8_mask(Input, Bytes(13)), _mm512_cmpeq_epi8_mask(Input, Bytes(10)));
+    FBreaks.Add(At, Input);
     FMin = _mm512_min_epu8(FMin, Input);
     if (_mm512_movepi8_mask(Input) == 0) {
       FCheck.Ascii();
@@ -190,13 +233,13 @@ class TUtf8CountBlock {
 
   bool Valid() { return FCheck.Passed(); }
   bool HasNul() const { return AnyZeroByte(FMin); }
-  std::uint64_t Units(std::size_t Padding) {
+  std::uint64_t Units(std::size_t Padding, std::uint8_t First) {
     SumUp();
     std::uint64_t Lanes[8];
     _mm512_storeu_si512(Lanes, FSums);
     std::uint64_t Units = FAsciiUnits - Padding;
     for (const std::uint64_t Lane : Lanes) Units += Lane;
-    return scan::TotalUnits(Units, FBreaks.Extra());
+    return scan::TotalUnits(Units, FBreaks.Extra(First));
   }
 
  private:
@@ -207,7 +250,7 @@ class TUtf8CountBlock {
   }
 
   TUtf8Check FCheck;
-  scan::TLineBreaks FBreaks;
+  TLineBreakCounts FBreaks;
   __m512i FMin;
   __m512i FWeights;
   __m512i FCounts;
@@ -222,7 +265,7 @@ TRunCount CountUtf8(const std::uint8_t* Data, std::size_t Size, bool PrevCR) {
   const std::size_t Padding = scan::ForEachBlock<kVector>(Data, Size, Block);
   Result.Valid = Block.Valid();
   Result.HasNul = Block.HasNul();
-  Result.Units = Block.Units(Padding);
+  if (Size > 0) Result.Units = Block.Units(Padding, Data[0]);
   return Result;
 }
 
@@ -246,7 +289,7 @@ class TReplacingBlock {
 
   void operator()(const std::uint8_t* At) {
     const __m512i Input = Load(At);
-    FBreaks.Add(_mm512_cmpeq_epi8_mask(Input, Bytes(13)), _mm512_cmpeq_epi8_mask(Input, Bytes(10)));
+    FBreaks.Add(At, Input);
     FMin = _mm512_min_epu8(FMin, Input);
     const std::uint64_t Cont = _mm512_cmplt_epi8_mask(Input, Bytes(0xC0));  // 80..BF, signed
     if (Cont == 0) {
@@ -262,11 +305,13 @@ class TReplacingBlock {
   }
 
   bool HasNul() const { return AnyZeroByte(FMin); }
-  std::uint64_t Units(std::uint64_t Padding) const { return scan::TotalUnits(FUnits.Units() - Padding, FBreaks.Extra()); }
+  std::uint64_t Units(std::uint64_t Padding, std::uint8_t First) {
+    return scan::TotalUnits(FUnits.Units() - Padding, FBreaks.Extra(First));
+  }
 
  private:
   scan::TReplacingUnits<1> FUnits;
-  scan::TLineBreaks FBreaks;
+  TLineBreakCounts FBreaks;
   __m512i FMin;
   __m512i FFirstHigh, FFirstLow, FSecondHigh;
 };
@@ -276,7 +321,7 @@ TRunCount CountUtf8Replacing(const std::uint8_t* Data, std::size_t Size, bool Pr
   TReplacingBlock Block(PrevCR);
   const std::size_t Padding = scan::ForEachBlock<kVector>(Data, Size, Block);
   Result.HasNul = Block.HasNul();
-  if (!Result.HasNul) Result.Units = Block.Units(Padding);
+  if (!Result.HasNul && Size > 0) Result.Units = Block.Units(Padding, Data[0]);
   return Result;
 }
 
