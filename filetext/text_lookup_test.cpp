@@ -114,7 +114,8 @@ TEST(FileTextLookup, Utf8AnsiFaultsAtEveryOffsetAndAcrossBlocks) {
           for (const std::size_t BlockSize : BlockSizes) {
             for (const std::int64_t Position : Positions) {
               ASSERT_EQ(EngineAt(Data, Position, BlockSize, *Kernels, NewUtf8Ansi), Model.At(Position))
-                  << Kernels->Name << ", blocks of " << BlockSize << ", position " << Position << "\nbytes: " << Printable(Data);
+                  << Kernels->Name << ", blocks of " << BlockSize << ", position " << Position
+                  << "\nbytes: " << Printable(Data);
             }
           }
         }

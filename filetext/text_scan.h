@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "text/utf8.h"
-
 // Counting kernels of the file-text engine: how many code units of the file's text
 // a run of decoded code units gives, line breaks counted as CR LF, without building
 // that text. Every kernel set gives the same answers; the vector ones are faster.

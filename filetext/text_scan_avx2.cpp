@@ -9,7 +9,6 @@
 #include <immintrin.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "filetext/target_region.h"
 #include "filetext/text_scan_bytes.h"
@@ -112,8 +111,7 @@ TRunCount CountBytes(const std::uint8_t* Data, std::size_t Size, bool PrevCR) {
 }
 
 // UTF-16 in either byte order: the units are compared as they lie in memory.
-TRunCount CountUnits16(const std::uint8_t* Data, std::size_t Count, bool BigEndian,
-                                                bool PrevCR) {
+TRunCount CountUnits16(const std::uint8_t* Data, std::size_t Count, bool BigEndian, bool PrevCR) {
   TRunCount Result;
   if (Count == 0) return Result;
   bool WasCR = PrevCR;
@@ -169,8 +167,9 @@ TRunCount CountUnits16(const std::uint8_t* Data, std::size_t Count, bool BigEndi
   return Result;
 }
 
-// UTF-8 is taken 64 bytes at a time, two vectors, each of which reads the three
-// bytes before it (scan::ForEachBlock).
+// UTF-8 is taken 64 bytes at a time, two vectors (scan::ForEachBlock); the bytes
+// before a vector come from the vector before it, kept in a register, which is zero
+// (ASCII) before the run.
 constexpr std::size_t kBlock = 2 * kVector;
 
 // UTF-16 units of a sequence, by the high nibble of each byte: one for ASCII and for
@@ -189,8 +188,7 @@ inline __m256i Before(__m256i Input, __m256i Previous) {
   return _mm256_alignr_epi8(Input, _mm256_permute2x128_si256(Previous, Input, 0x21), 16 - N);
 }
 
-// UTF-8 validation by the nibble tables of scan::kFirstHigh and its siblings. The
-// bytes before a vector come from the vector before it, kept in a register.
+// UTF-8 validation by the nibble tables of scan::kFirstHigh and its siblings.
 class TUtf8Check {
  public:
   TUtf8Check()
@@ -363,7 +361,9 @@ class TReplacingBlock {
   }
 
   bool HasNul() const { return Mask(_mm256_cmpeq_epi8(FMin, _mm256_setzero_si256())) != 0; }
-  std::uint64_t Units(std::uint64_t Padding) const { return scan::TotalUnits(FUnits.Units() - Padding, FBreaks.Extra()); }
+  std::uint64_t Units(std::uint64_t Padding) const {
+    return scan::TotalUnits(FUnits.Units() - Padding, FBreaks.Extra());
+  }
 
  private:
   // The kinds of well-formed pair that each byte of Input forms with the byte before.

@@ -1,18 +1,15 @@
 // AVX-512 kernels of the file-text engine, for processors with AVX-512BW. The whole
 // kernel set is one target region, and the set is chosen at run time, so the
 // program still runs on any x86-64 processor; elsewhere the set does not exist.
-// Comparisons give bit masks, so line breaks and units are counted with population
-// counts; the first vector of a run and one that the run cuts off are copied into a
-// stage of blanks first, so that every vector can read the three bytes before it.
-// Loads are unaligned throughout.
+// Comparisons give bit masks, counted with population counts or turned into eight-bit
+// counters; the first vector of a UTF-8 run and one that a run cuts off are copied
+// into a stage of blanks first, so that every vector can read the three bytes before
+// it. Loads are unaligned throughout.
 #include "filetext/text_scan.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 
 #include <immintrin.h>
-
-#include <algorithm>
-#include <cstring>
 
 #include "filetext/target_region.h"
 #include "filetext/text_scan_bytes.h"
@@ -94,7 +91,10 @@ TRunCount CountUnits16(const std::uint8_t* Data, std::size_t Count, bool BigEndi
 class TLineBreakCounts {
  public:
   explicit TLineBreakCounts(bool PrevCR)
-      : FPrevCR(PrevCR), FBreaks(_mm512_setzero_si512()), FPairs(_mm512_setzero_si512()), FSums(_mm512_setzero_si512()) {}
+      : FPrevCR(PrevCR),
+        FBreaks(_mm512_setzero_si512()),
+        FPairs(_mm512_setzero_si512()),
+        FSums(_mm512_setzero_si512()) {}
 
   void Add(const std::uint8_t* At, __m512i Input) {
     const __mmask64 Lf = _mm512_cmpeq_epi8_mask(Input, Bytes(10));
