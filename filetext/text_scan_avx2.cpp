@@ -242,6 +242,28 @@ class TUtf8Check {
   __m256i FFirstHigh, FFirstLow, FSecondHigh, FIncompleteAbove;
 };
 
+// What the line rules need of UTF-8 blocks: their line breaks, and whether a NUL
+// ends the text.
+class TLineRules {
+ public:
+  explicit TLineRules(bool PrevCR) : FBreaks(PrevCR), FMin(Bytes(0xFF)) {}
+
+  void Add(const __m256i (&Input)[2]) {
+    const __m256i Cr = Bytes(13);
+    const __m256i Lf = Bytes(10);
+    FBreaks.Add(Mask(_mm256_cmpeq_epi8(Input[0], Cr), _mm256_cmpeq_epi8(Input[1], Cr)),
+                Mask(_mm256_cmpeq_epi8(Input[0], Lf), _mm256_cmpeq_epi8(Input[1], Lf)));
+    FMin = _mm256_min_epu8(FMin, _mm256_min_epu8(Input[0], Input[1]));
+  }
+
+  bool HasNul() const { return Mask(_mm256_cmpeq_epi8(FMin, _mm256_setzero_si256())) != 0; }
+  std::int64_t Extra() const { return FBreaks.Extra(); }
+
+ private:
+  scan::TLineBreaks FBreaks;
+  __m256i FMin;
+};
+
 struct TValidBlock {
   TUtf8Check Check;
 
@@ -267,19 +289,14 @@ bool ValidUtf8(const std::uint8_t* Data, std::size_t Size) {
 class TUtf8CountBlock {
  public:
   explicit TUtf8CountBlock(bool PrevCR)
-      : FBreaks(PrevCR),
-        FMin(Bytes(0xFF)),
+      : FLines(PrevCR),
         FWeights(Table(kUnitsByHigh)),
         FCounts(_mm256_setzero_si256()),
         FSums(_mm256_setzero_si256()) {}
 
   void operator()(const std::uint8_t* At) {
     const __m256i Input[2] = {Load(At), Load(At + kVector)};
-    const __m256i Cr = Bytes(13);
-    const __m256i Lf = Bytes(10);
-    FBreaks.Add(Mask(_mm256_cmpeq_epi8(Input[0], Cr), _mm256_cmpeq_epi8(Input[1], Cr)),
-                Mask(_mm256_cmpeq_epi8(Input[0], Lf), _mm256_cmpeq_epi8(Input[1], Lf)));
-    FMin = _mm256_min_epu8(FMin, _mm256_min_epu8(Input[0], Input[1]));
+    FLines.Add(Input);
     if (Mask(_mm256_or_si256(Input[0], Input[1])) == 0) {
       FCheck.Ascii(Input);
       FAsciiUnits += kBlock;
@@ -293,10 +310,10 @@ class TUtf8CountBlock {
   }
 
   bool Valid() const { return FCheck.Passed(); }
-  bool HasNul() const { return Mask(_mm256_cmpeq_epi8(FMin, _mm256_setzero_si256())) != 0; }
+  bool HasNul() const { return FLines.HasNul(); }
   std::uint64_t Units(std::size_t Padding) {
     SumUp();
-    return scan::TotalUnits(FAsciiUnits + static_cast<std::uint64_t>(Total(FSums)) - Padding, FBreaks.Extra());
+    return scan::TotalUnits(FAsciiUnits + static_cast<std::uint64_t>(Total(FSums)) - Padding, FLines.Extra());
   }
 
  private:
@@ -307,8 +324,7 @@ class TUtf8CountBlock {
   }
 
   TUtf8Check FCheck;
-  scan::TLineBreaks FBreaks;
-  __m256i FMin;
+  TLineRules FLines;
   __m256i FWeights;
   __m256i FCounts;
   __m256i FSums;
@@ -332,8 +348,7 @@ TRunCount CountUtf8(const std::uint8_t* Data, std::size_t Size, bool PrevCR) {
 class TReplacingBlock {
  public:
   explicit TReplacingBlock(bool PrevCR)
-      : FBreaks(PrevCR),
-        FMin(Bytes(0xFF)),
+      : FLines(PrevCR),
         FPrevious(_mm256_setzero_si256()),
         FFirstHigh(Table(scan::kPairFirstHigh)),
         FFirstLow(Table(scan::kPairFirstLow)),
@@ -342,11 +357,7 @@ class TReplacingBlock {
   // The next 64 bytes of the run.
   void operator()(const std::uint8_t* At) {
     const __m256i Input[2] = {Load(At), Load(At + kVector)};
-    const __m256i Cr = Bytes(13);
-    const __m256i Lf = Bytes(10);
-    FBreaks.Add(Mask(_mm256_cmpeq_epi8(Input[0], Cr), _mm256_cmpeq_epi8(Input[1], Cr)),
-                Mask(_mm256_cmpeq_epi8(Input[0], Lf), _mm256_cmpeq_epi8(Input[1], Lf)));
-    FMin = _mm256_min_epu8(FMin, _mm256_min_epu8(Input[0], Input[1]));
+    FLines.Add(Input);
     // 80..BF, signed below C0.
     const std::uint64_t Cont =
         Mask(_mm256_cmpgt_epi8(Bytes(0xC0), Input[0]), _mm256_cmpgt_epi8(Bytes(0xC0), Input[1]));
@@ -360,9 +371,9 @@ class TReplacingBlock {
     FUnits.Mixed(Cont, AtLeast(Kinds, 1), AtLeast(Kinds, scan::kPairE0), AtLeast(Kinds, scan::kPairF0));
   }
 
-  bool HasNul() const { return Mask(_mm256_cmpeq_epi8(FMin, _mm256_setzero_si256())) != 0; }
+  bool HasNul() const { return FLines.HasNul(); }
   std::uint64_t Units(std::uint64_t Padding) const {
-    return scan::TotalUnits(FUnits.Units() - Padding, FBreaks.Extra());
+    return scan::TotalUnits(FUnits.Units() - Padding, FLines.Extra());
   }
 
  private:
@@ -381,8 +392,7 @@ class TReplacingBlock {
   }
 
   scan::TReplacingUnits<1> FUnits;
-  scan::TLineBreaks FBreaks;
-  __m256i FMin;
+  TLineRules FLines;
   __m256i FPrevious;  // the vector before
   __m256i FFirstHigh, FFirstLow, FSecondHigh;
 };

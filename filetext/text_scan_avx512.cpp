@@ -85,23 +85,28 @@ TRunCount CountUnits16(const std::uint8_t* Data, std::size_t Count, bool BigEndi
   return Result;
 }
 
-// The line breaks of UTF-8 by eight-bit counters of the CR and LF bytes and of the
-// LF bytes right after a CR, summed up before they can overflow; a vector reads the
-// byte before it (scan::ForEachBlock), which is a blank before the run.
-class TLineBreakCounts {
+// What the line rules need of UTF-8 vectors: their line breaks, in eight-bit counters
+// of the CR and LF bytes and of the LF bytes right after a CR, summed up before they
+// can overflow, and whether a NUL ends the text. A vector reads the byte before it
+// (scan::ForEachBlock), which is a blank before the run.
+class TLineRules {
  public:
-  explicit TLineBreakCounts(bool PrevCR)
+  explicit TLineRules(bool PrevCR)
       : FPrevCR(PrevCR),
         FBreaks(_mm512_setzero_si512()),
         FPairs(_mm512_setzero_si512()),
-        FSums(_mm512_setzero_si512()) {}
+        FSums(_mm512_setzero_si512()),
+        FMin(Bytes(0xFF)) {}
 
   void Add(const std::uint8_t* At, __m512i Input) {
     const __mmask64 Lf = _mm512_cmpeq_epi8_mask(Input, Bytes(10));
     FBreaks = _mm512_mask_sub_epi8(FBreaks, _mm512_cmpeq_epi8_mask(Input, Bytes(13)) | Lf, FBreaks, Bytes(-1));
     FPairs = _mm512_mask_sub_epi8(FPairs, _mm512_mask_cmpeq_epi8_mask(Lf, Load(At - 1), Bytes(13)), FPairs, Bytes(-1));
     if (++FVectors == 255) SumUp();
+    FMin = _mm512_min_epu8(FMin, Input);
   }
+
+  bool HasNul() const { return AnyZeroByte(FMin); }
 
   // What the line breaks add to the text beyond their own units; First is the run's
   // first byte, which completes a CR LF when the unit before the run was CR.
@@ -128,6 +133,7 @@ class TLineBreakCounts {
   __m512i FBreaks;
   __m512i FPairs;
   __m512i FSums;
+  __m512i FMin;
   unsigned FVectors = 0;
 };
 
@@ -210,16 +216,14 @@ constexpr std::uint8_t kUnitsByHigh[16] = {1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 1
 class TUtf8CountBlock {
  public:
   explicit TUtf8CountBlock(bool PrevCR)
-      : FBreaks(PrevCR),
-        FMin(Bytes(0xFF)),
+      : FLines(PrevCR),
         FWeights(Table(kUnitsByHigh)),
         FCounts(_mm512_setzero_si512()),
         FSums(_mm512_setzero_si512()) {}
 
   void operator()(const std::uint8_t* At) {
     const __m512i Input = Load(At);
-    FBreaks.Add(At, Input);
-    FMin = _mm512_min_epu8(FMin, Input);
+    FLines.Add(At, Input);
     if (_mm512_movepi8_mask(Input) == 0) {
       FCheck.Ascii();
       FAsciiUnits += kVector;
@@ -232,14 +236,14 @@ class TUtf8CountBlock {
   }
 
   bool Valid() { return FCheck.Passed(); }
-  bool HasNul() const { return AnyZeroByte(FMin); }
+  bool HasNul() const { return FLines.HasNul(); }
   std::uint64_t Units(std::size_t Padding, std::uint8_t First) {
     SumUp();
     std::uint64_t Lanes[8];
     _mm512_storeu_si512(Lanes, FSums);
     std::uint64_t Units = FAsciiUnits - Padding;
     for (const std::uint64_t Lane : Lanes) Units += Lane;
-    return scan::TotalUnits(Units, FBreaks.Extra(First));
+    return scan::TotalUnits(Units, FLines.Extra(First));
   }
 
  private:
@@ -250,8 +254,7 @@ class TUtf8CountBlock {
   }
 
   TUtf8Check FCheck;
-  TLineBreakCounts FBreaks;
-  __m512i FMin;
+  TLineRules FLines;
   __m512i FWeights;
   __m512i FCounts;
   __m512i FSums;
@@ -281,16 +284,14 @@ class TReplacingBlock {
   }
 
   explicit TReplacingBlock(bool PrevCR)
-      : FBreaks(PrevCR),
-        FMin(Bytes(0xFF)),
+      : FLines(PrevCR),
         FFirstHigh(Table(scan::kPairFirstHigh)),
         FFirstLow(Table(scan::kPairFirstLow)),
         FSecondHigh(Table(scan::kPairSecondHigh)) {}
 
   void operator()(const std::uint8_t* At) {
     const __m512i Input = Load(At);
-    FBreaks.Add(At, Input);
-    FMin = _mm512_min_epu8(FMin, Input);
+    FLines.Add(At, Input);
     const std::uint64_t Cont = _mm512_cmplt_epi8_mask(Input, Bytes(0xC0));  // 80..BF, signed
     if (Cont == 0) {
       FUnits.Plain();
@@ -304,15 +305,14 @@ class TReplacingBlock {
     FUnits.Mixed(Cont, AtLeast(Kinds, 1), AtLeast(Kinds, scan::kPairE0), AtLeast(Kinds, scan::kPairF0));
   }
 
-  bool HasNul() const { return AnyZeroByte(FMin); }
+  bool HasNul() const { return FLines.HasNul(); }
   std::uint64_t Units(std::uint64_t Padding, std::uint8_t First) {
-    return scan::TotalUnits(FUnits.Units() - Padding, FBreaks.Extra(First));
+    return scan::TotalUnits(FUnits.Units() - Padding, FLines.Extra(First));
   }
 
  private:
   scan::TReplacingUnits<1> FUnits;
-  TLineBreakCounts FBreaks;
-  __m512i FMin;
+  TLineRules FLines;
   __m512i FFirstHigh, FFirstLow, FSecondHigh;
 };
 
