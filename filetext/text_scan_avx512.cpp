@@ -1,8 +1,8 @@
 // AVX-512 kernels of the file-text engine, for processors with AVX-512BW. The whole
 // kernel set is one target region, and the set is chosen at run time, so the
 // program still runs on any x86-64 processor; elsewhere the set does not exist.
-// Comparisons give bit masks, counted with population counts or turned into eight-bit
-// counters; the first vector of a UTF-8 run and one that a run cuts off are copied
+// Comparisons give bit masks, counted with population counts; the first vector of a
+// UTF-8 run and one that a run cuts off are copied
 // into a stage of blanks first, so that every vector can read the three bytes before
 // it. Loads are unaligned throughout.
 #include "filetext/text_scan.h"
@@ -85,56 +85,23 @@ TRunCount CountUnits16(const std::uint8_t* Data, std::size_t Count, bool BigEndi
   return Result;
 }
 
-// What the line rules need of UTF-8 vectors: their line breaks, in eight-bit counters
-// of the CR and LF bytes and of the LF bytes right after a CR, summed up before they
-// can overflow, and whether a NUL ends the text. A vector reads the byte before it
-// (scan::ForEachBlock), which is a blank before the run.
+// What the line rules need of UTF-8 vectors: their line breaks, and whether a NUL
+// ends the text.
 class TLineRules {
  public:
-  explicit TLineRules(bool PrevCR)
-      : FPrevCR(PrevCR),
-        FBreaks(_mm512_setzero_si512()),
-        FPairs(_mm512_setzero_si512()),
-        FSums(_mm512_setzero_si512()),
-        FMin(Bytes(0xFF)) {}
+  explicit TLineRules(bool PrevCR) : FBreaks(PrevCR), FMin(Bytes(0xFF)) {}
 
-  void Add(const std::uint8_t* At, __m512i Input) {
-    const __mmask64 Lf = _mm512_cmpeq_epi8_mask(Input, Bytes(10));
-    FBreaks = _mm512_mask_sub_epi8(FBreaks, _mm512_cmpeq_epi8_mask(Input, Bytes(13)) | Lf, FBreaks, Bytes(-1));
-    FPairs = _mm512_mask_sub_epi8(FPairs, _mm512_mask_cmpeq_epi8_mask(Lf, Load(At - 1), Bytes(13)), FPairs, Bytes(-1));
-    if (++FVectors == 255) SumUp();
+  void Add(__m512i Input) {
+    FBreaks.Add(_mm512_cmpeq_epi8_mask(Input, Bytes(13)), _mm512_cmpeq_epi8_mask(Input, Bytes(10)));
     FMin = _mm512_min_epu8(FMin, Input);
   }
 
   bool HasNul() const { return AnyZeroByte(FMin); }
-
-  // What the line breaks add to the text beyond their own units; First is the run's
-  // first byte, which completes a CR LF when the unit before the run was CR.
-  std::int64_t Extra(std::uint8_t First) {
-    SumUp();
-    std::int64_t Lanes[8];
-    _mm512_storeu_si512(Lanes, FSums);
-    std::int64_t Extra = FPrevCR && First == 10 ? -2 : 0;
-    for (const std::int64_t Lane : Lanes) Extra += Lane;
-    return Extra;
-  }
+  std::int64_t Extra() const { return FBreaks.Extra(); }
 
  private:
-  void SumUp() {
-    const __m512i Zero = _mm512_setzero_si512();
-    const __m512i Pairs = _mm512_sad_epu8(FPairs, Zero);
-    FSums = _mm512_sub_epi64(_mm512_add_epi64(FSums, _mm512_sad_epu8(FBreaks, Zero)), _mm512_add_epi64(Pairs, Pairs));
-    FBreaks = Zero;
-    FPairs = Zero;
-    FVectors = 0;
-  }
-
-  bool FPrevCR;
-  __m512i FBreaks;
-  __m512i FPairs;
-  __m512i FSums;
+  scan::TLineBreaks FBreaks;
   __m512i FMin;
-  unsigned FVectors = 0;
 };
 
 // UTF-8 validation by the nibble tables of scan::kFirstHigh and its siblings, a
@@ -206,60 +173,34 @@ bool ValidUtf8(const std::uint8_t* Data, std::size_t Size) {
   return Block.Check.Passed();
 }
 
-// UTF-16 units of a sequence, by the high nibble of each byte: one for ASCII and for
-// each lead byte, two for the lead of a four-byte sequence (a surrogate pair).
-constexpr std::uint8_t kUnitsByHigh[16] = {1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 2};
-
-// Counts kept while the UTF-8 check runs: the units of vectors with bytes 0x80 or
-// above in eight-bit counters that gain at most 2 a vector and are summed up before
-// they can overflow.
+// Counts kept while the UTF-8 check runs. The units of a vector: every byte but
+// continuation bytes, and the lead of a four-byte sequence once more for its
+// surrogate pair.
 class TUtf8CountBlock {
  public:
-  explicit TUtf8CountBlock(bool PrevCR)
-      : FLines(PrevCR),
-        FWeights(Table(kUnitsByHigh)),
-        FCounts(_mm512_setzero_si512()),
-        FSums(_mm512_setzero_si512()) {}
+  explicit TUtf8CountBlock(bool PrevCR) : FLines(PrevCR) {}
 
   void operator()(const std::uint8_t* At) {
     const __m512i Input = Load(At);
-    FLines.Add(At, Input);
+    FLines.Add(Input);
     if (_mm512_movepi8_mask(Input) == 0) {
       FCheck.Ascii();
-      FAsciiUnits += kVector;
+      FUnits += kVector;
       return;
     }
-    const __m512i High = HighNibbles(Input);
-    FCheck.Mixed(At, Input, High);
-    FCounts = _mm512_add_epi8(FCounts, _mm512_shuffle_epi8(FWeights, High));
-    if (++FVectors == 127) SumUp();
+    FCheck.Mixed(At, Input, HighNibbles(Input));
+    FUnits += kVector - static_cast<std::uint64_t>(std::popcount(_mm512_cmplt_epi8_mask(Input, Bytes(0xC0)))) +
+              static_cast<std::uint64_t>(std::popcount(_mm512_cmpge_epu8_mask(Input, Bytes(0xF0))));
   }
 
   bool Valid() { return FCheck.Passed(); }
   bool HasNul() const { return FLines.HasNul(); }
-  std::uint64_t Units(std::size_t Padding, std::uint8_t First) {
-    SumUp();
-    std::uint64_t Lanes[8];
-    _mm512_storeu_si512(Lanes, FSums);
-    std::uint64_t Units = FAsciiUnits - Padding;
-    for (const std::uint64_t Lane : Lanes) Units += Lane;
-    return scan::TotalUnits(Units, FLines.Extra(First));
-  }
+  std::uint64_t Units(std::size_t Padding) const { return scan::TotalUnits(FUnits - Padding, FLines.Extra()); }
 
  private:
-  void SumUp() {
-    FSums = _mm512_add_epi64(FSums, _mm512_sad_epu8(FCounts, _mm512_setzero_si512()));
-    FCounts = _mm512_setzero_si512();
-    FVectors = 0;
-  }
-
   TUtf8Check FCheck;
   TLineRules FLines;
-  __m512i FWeights;
-  __m512i FCounts;
-  __m512i FSums;
-  unsigned FVectors = 0;
-  std::uint64_t FAsciiUnits = 0;
+  std::uint64_t FUnits = 0;
 };
 
 TRunCount CountUtf8(const std::uint8_t* Data, std::size_t Size, bool PrevCR) {
@@ -268,7 +209,7 @@ TRunCount CountUtf8(const std::uint8_t* Data, std::size_t Size, bool PrevCR) {
   const std::size_t Padding = scan::ForEachBlock<kVector>(Data, Size, Block);
   Result.Valid = Block.Valid();
   Result.HasNul = Block.HasNul();
-  if (Size > 0) Result.Units = Block.Units(Padding, Data[0]);
+  Result.Units = Block.Units(Padding);
   return Result;
 }
 
@@ -291,7 +232,7 @@ class TReplacingBlock {
 
   void operator()(const std::uint8_t* At) {
     const __m512i Input = Load(At);
-    FLines.Add(At, Input);
+    FLines.Add(Input);
     const std::uint64_t Cont = _mm512_cmplt_epi8_mask(Input, Bytes(0xC0));  // 80..BF, signed
     if (Cont == 0) {
       FUnits.Plain();
@@ -306,8 +247,8 @@ class TReplacingBlock {
   }
 
   bool HasNul() const { return FLines.HasNul(); }
-  std::uint64_t Units(std::uint64_t Padding, std::uint8_t First) {
-    return scan::TotalUnits(FUnits.Units() - Padding, FLines.Extra(First));
+  std::uint64_t Units(std::uint64_t Padding) const {
+    return scan::TotalUnits(FUnits.Units() - Padding, FLines.Extra());
   }
 
  private:
@@ -321,7 +262,7 @@ TRunCount CountUtf8Replacing(const std::uint8_t* Data, std::size_t Size, bool Pr
   TReplacingBlock Block(PrevCR);
   const std::size_t Padding = scan::ForEachBlock<kVector>(Data, Size, Block);
   Result.HasNul = Block.HasNul();
-  if (!Result.HasNul && Size > 0) Result.Units = Block.Units(Padding, Data[0]);
+  if (!Result.HasNul) Result.Units = Block.Units(Padding);
   return Result;
 }
 
