@@ -1,17 +1,20 @@
 // Benchmark driver for the counting kernels: every kernel of every kernel set the
-// processor runs, on the same run of a file's bytes again and again, hot in the
-// cache as a block just read is. Prints nanoseconds per byte, the least of many
-// repeats, which load from elsewhere on the machine disturbs least.
+// processor runs, block by block over up to 64 MiB of a file, each block first
+// copied into the buffer the kernel reads, as a read leaves it; only the kernel is
+// timed. Prints nanoseconds per byte, the least of several passes, which load from
+// elsewhere on the machine disturbs least. (A block kept hot in the cache instead
+// flatters kernels that load more, such as those that read the bytes before each
+// vector again.)
 //
 //   scan_bench FILE [SKIP]
 //
-// The run is the file reader's block (256 KiB) from byte SKIP on (default 0; 3 steps
-// over a UTF-8 mark, 2 over a UTF-16 one).
+// SKIP bytes are left out at the start (3 for a UTF-8 mark, 2 for a UTF-16 one).
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <vector>
@@ -23,16 +26,22 @@ namespace {
 
 using TKernel = std::function<std::uint64_t(const std::uint8_t* Data, std::size_t Size)>;
 
-double NanosecondsPerByte(const std::vector<std::uint8_t>& Run, const TKernel& Kernel) {
-  constexpr int kRepeats = 200;
-  constexpr int kCalls = 8;
+double NanosecondsPerByte(const std::vector<std::uint8_t>& Bytes, const TKernel& Kernel) {
+  constexpr int kPasses = 7;
+  constexpr std::size_t kBlock = filetext::kFileBlockSize;
+  std::vector<std::uint8_t> Block(kBlock);
+  const std::size_t Blocks = Bytes.size() / kBlock;
   double Best = 1e9;
   volatile std::uint64_t Sink = 0;
-  for (int Repeat = 0; Repeat < kRepeats; ++Repeat) {
-    const auto Start = std::chrono::steady_clock::now();
-    for (int Call = 0; Call < kCalls; ++Call) Sink = Sink + Kernel(Run.data(), Run.size());
-    const std::chrono::duration<double, std::nano> Time = std::chrono::steady_clock::now() - Start;
-    Best = std::min(Best, Time.count() / (kCalls * static_cast<double>(Run.size())));
+  for (int Pass = 0; Pass < kPasses; ++Pass) {
+    std::chrono::duration<double, std::nano> Time{0};
+    for (std::size_t k = 0; k < Blocks; ++k) {
+      std::memcpy(Block.data(), Bytes.data() + k * kBlock, kBlock);
+      const auto Start = std::chrono::steady_clock::now();
+      Sink = Sink + Kernel(Block.data(), kBlock);
+      Time += std::chrono::steady_clock::now() - Start;
+    }
+    Best = std::min(Best, Time.count() / static_cast<double>(Blocks * kBlock));
   }
   return Best;
 }
@@ -46,14 +55,15 @@ int main(int ArgC, char** ArgV) {
   }
   std::ifstream File(ArgV[1], std::ios::binary);
   File.seekg(ArgC > 2 ? std::atoll(ArgV[2]) : 0);
-  std::vector<std::uint8_t> Run(filetext::kFileBlockSize);
-  File.read(reinterpret_cast<char*>(Run.data()), static_cast<std::streamsize>(Run.size()));
-  Run.resize(static_cast<std::size_t>(File.gcount()));
-  if (Run.empty()) {
-    std::fprintf(stderr, "no bytes to read in %s\n", ArgV[1]);
+  std::vector<std::uint8_t> Bytes(64 << 20);
+  File.read(reinterpret_cast<char*>(Bytes.data()), static_cast<std::streamsize>(Bytes.size()));
+  Bytes.resize(static_cast<std::size_t>(File.gcount()));
+  if (Bytes.size() < filetext::kFileBlockSize) {
+    std::fprintf(stderr, "%s holds less than one block (%zu bytes)\n", ArgV[1], filetext::kFileBlockSize);
     return 2;
   }
-  std::printf("%zu bytes, ns/byte   %9s %9s %9s %9s %9s\n", Run.size(), "bytes", "utf8", "utf8-repl", "valid", "utf16");
+  std::printf("%zu blocks, ns/byte     %9s %9s %9s %9s %9s\n", Bytes.size() / filetext::kFileBlockSize, "bytes", "utf8",
+              "utf8-repl", "valid", "utf16");
   for (const filetext::TScanKernels* Kernels : filetext::AvailableScanKernels()) {
     const TKernel Measured[] = {
         [Kernels](const std::uint8_t* Data, std::size_t Size) { return Kernels->CountBytes(Data, Size, false).Units; },
@@ -68,8 +78,8 @@ int main(int ArgC, char** ArgV) {
           return Kernels->CountUnits16(Data, Size / 2, false, false).Units;
         },
     };
-    std::printf("%-20s", Kernels->Name);
-    for (const TKernel& Kernel : Measured) std::printf(" %9.4f", NanosecondsPerByte(Run, Kernel));
+    std::printf("%-22s", Kernels->Name);
+    for (const TKernel& Kernel : Measured) std::printf(" %9.4f", NanosecondsPerByte(Bytes, Kernel));
     std::printf("\n");
   }
   return 0;
