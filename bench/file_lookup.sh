@@ -11,10 +11,13 @@
 #   afterwards.
 # Times are medians of ROUNDS (4) rounds; each round is one hyperfine run of RUNS
 # (5) runs of the program and of cat, side by side; the ratio is program / cat. For
-# position 10 of a big file the program is set beside /bin/true instead.
+# position 10 of a big file the program is set beside /bin/true instead. User and
+# system time are the program's and cat's, means over all runs.
 # Each case runs under the locale that chooses its ANSI code page: LC_ALL=C
-# (Windows-1252) or LC_ALL=C.UTF-8 (UTF-8), cat too. PROGRAM_ARGS go after FILE
-# POSITION, e.g. PROGRAM_ARGS=kernels=avx2 for the driver.
+# (Windows-1252) or LC_ALL=C.UTF-8 (UTF-8), cat too; the Windows-1252 file is read
+# under both, the second time as the legacy file on a UTF-8 system, every umlaut an
+# ill-formed byte. PROGRAM_ARGS go after FILE POSITION, e.g. PROGRAM_ARGS=kernels=avx2
+# for the driver.
 #
 # Needs python3, hyperfine and GNU time (/usr/bin/time, Debian package "time").
 set -euo pipefail
@@ -37,7 +40,7 @@ if [[ -z $DIR ]]; then
 fi
 mkdir -p "$DIR"
 
-# Makes the six files, unless they are there already, and writes NAME POSITION
+# Makes the six files, unless they are there already, and writes CASE FILE POSITION
 # lines to positions.txt: the last code unit of each text, position 10 in the big ones.
 python3 - "$DIR" <<'EOF'
 import os, random, sys
@@ -97,11 +100,13 @@ def make(name, mark, chunk, encode, repeat):
 rng = random.Random(1)
 positions = []
 cp1252 = fill(prose(rng, [], lambda s: s.encode("cp1252")), lambda s: s.encode("cp1252"), MiB)
-positions.append(("cp1252.txt", make("cp1252.txt", b"", cp1252, lambda s: s.encode("cp1252"), 1024)))
+positions.append(("cp1252", "cp1252.txt", make("cp1252.txt", b"", cp1252, lambda s: s.encode("cp1252"), 1024)))
+# The same file in a UTF-8 locale: its text as UTF-8 with replacement.
+positions.append(("cp1252-utf8", "cp1252.txt", text_length(cp1252.encode("cp1252")) * 1024))
 utf8 = fill(prose(rng, ["€", "„Zitat“", "😀", "→", "𝄞"], lambda s: s.encode("utf-8")), lambda s: s.encode("utf-8"), MiB)
-positions.append(("utf8.txt", make("utf8.txt", b"\xef\xbb\xbf", utf8, lambda s: s.encode("utf-8"), 1024)))
+positions.append(("utf8", "utf8.txt", make("utf8.txt", b"\xef\xbb\xbf", utf8, lambda s: s.encode("utf-8"), 1024)))
 utf16 = fill(prose(rng, ["€", "😀"], lambda s: s.encode("utf-16-le")), lambda s: s.encode("utf-16-le"), MiB)
-positions.append(("utf16le.txt", make("utf16le.txt", b"\xff\xfe", utf16, lambda s: s.encode("utf-16-le"), 1024)))
+positions.append(("utf16le", "utf16le.txt", make("utf16le.txt", b"\xff\xfe", utf16, lambda s: s.encode("utf-16-le"), 1024)))
 # UTF-8 without mark, read in a UTF-8 locale: the same kind of prose with a few
 # ill-formed bytes (a stray continuation byte, a Windows-1252 umlaut, a cut-off
 # sequence, an encoded surrogate) in every 256th MiB, 16 in the whole file.
@@ -119,7 +124,7 @@ if not (os.path.exists(path) and os.path.getsize(path) == 1024 * len(plain)):
         for k in range(1024):
             out.write(faulty if k % 256 == 100 else plain)
     os.replace(path + ".tmp", path)
-positions.append(("utf8-no-mark.txt", 1020 * text_length(plain) + 4 * text_length(faulty)))
+positions.append(("utf8-no-mark", "utf8-no-mark.txt", 1020 * text_length(plain) + 4 * text_length(faulty)))
 # No mark, 3 GiB: text at the start, the rest a hole.
 for name, start in (("big.txt", cp1252.encode("cp1252")), ("big-utf8.txt", faulty)):
     big = os.path.join(directory, name)
@@ -127,23 +132,28 @@ for name, start in (("big.txt", cp1252.encode("cp1252")), ("big-utf8.txt", fault
         with open(big, "wb") as out:
             out.write(start)
             out.truncate(3 * GiB)
-    positions.append((name, 10))
+    positions.append((name[:-4], name, 10))
 with open(os.path.join(directory, "positions.txt"), "w") as out:
-    for name, position in positions:
-        out.write(f"{name} {position}\n")
+    for case, name, position in positions:
+        out.write(f"{case} {name} {position}\n")
 EOF
 
-# Medians of hyperfine's JSON exports: prints "PROGRAM_MS CAT_MS RATIO".
+# Medians of hyperfine's JSON exports, and the means of user and system time:
+# prints "PROGRAM_MS CAT_MS RATIO PROGRAM_USER/SYS CAT_USER/SYS" (times in ms).
 medians() {
   python3 - "$@" <<'PY'
 import json, statistics, sys
 times = {"prog": [], "cat": []}
+cpu = {"prog": [[], []], "cat": [[], []]}
 for path in sys.argv[1:]:
     results = json.load(open(path))["results"]
-    times["prog"] += results[0]["times"]
-    times["cat"] += results[1]["times"]
+    for key, result in zip(("prog", "cat"), results):
+        times[key] += result["times"]
+        cpu[key][0] += [result["user"]] * len(result["times"])
+        cpu[key][1] += [result["system"]] * len(result["times"])
 prog, cat = statistics.median(times["prog"]), statistics.median(times["cat"])
-print("%.1f %.1f %.2fx" % (prog * 1e3, cat * 1e3, prog / cat))
+user_sys = {key: "%.0f/%.0f" % tuple(1e3 * statistics.mean(values) for values in cpu[key]) for key in cpu}
+print("%.1f %.1f %.2fx %s %s" % (prog * 1e3, cat * 1e3, prog / cat, user_sys["prog"], user_sys["cat"]))
 PY
 }
 peak_kib() {  # peak resident set of a command, in KiB
@@ -152,32 +162,35 @@ peak_kib() {  # peak resident set of a command, in KiB
 }
 
 declare -A LABEL=(
-  [cp1252.txt]="1 GiB Windows-1252, last unit"
-  [utf8.txt]="1 GiB UTF-8 with mark, last unit"
-  [utf16le.txt]="1 GiB UTF-16 LE with mark, last unit"
-  [utf8-no-mark.txt]="1 GiB UTF-8 no mark (C.UTF-8), last unit"
-  [big.txt]="3 GiB no mark, position 10"
-  [big-utf8.txt]="3 GiB UTF-8 no mark (C.UTF-8), pos. 10"
+  [cp1252]="1 GiB Windows-1252 (C), last unit"
+  [cp1252-utf8]="1 GiB Windows-1252 (C.UTF-8), last unit"
+  [utf8]="1 GiB UTF-8 with mark, last unit"
+  [utf16le]="1 GiB UTF-16 LE with mark, last unit"
+  [utf8-no-mark]="1 GiB UTF-8 no mark (C.UTF-8), last unit"
+  [big]="3 GiB no mark, position 10"
+  [big-utf8]="3 GiB UTF-8 no mark (C.UTF-8), pos. 10"
 )
 declare -A TARGET=(
-  [cp1252.txt]="<=1.3x (1.15x)"
-  [utf8.txt]="<=2.0x (1.5x)"
-  [utf16le.txt]="<=1.3x (1.15x)"
-  [utf8-no-mark.txt]="<=1.3x"
-  [big.txt]="<20 ms"
-  [big-utf8.txt]="true+5 ms"
+  [cp1252]="~1.0x"
+  [cp1252-utf8]="<=1.5x"
+  [utf8]="<=1.25x"
+  [utf16le]="~1.15x"
+  [utf8-no-mark]="<=1.25x"
+  [big]="<20 ms"
+  [big-utf8]="true+5 ms"
 )
-declare -A LOCALE=([utf8-no-mark.txt]=C.UTF-8 [big-utf8.txt]=C.UTF-8)
+declare -A LOCALE=([cp1252-utf8]=C.UTF-8 [utf8]=C.UTF-8 [utf8-no-mark]=C.UTF-8 [big-utf8]=C.UTF-8)
 # What the program is measured against: cat of the file, or for a position near the
 # start of a big file the start of a program that does nothing.
-declare -A REFERENCE=([big.txt]=/bin/true [big-utf8.txt]=/bin/true)
+declare -A REFERENCE=([big]=/bin/true [big-utf8]=/bin/true)
 
 echo "program: $PROGRAM $PROGRAM_ARGS"
 echo "files:   $DIR"
-printf '%-38s %10s %10s %7s %15s %9s %9s  %s\n' case program cat/true ratio "target (stretch)" "RSS prog" "RSS cat" answer
-while read -r NAME POSITION; do
+printf '%-40s %10s %10s %7s %9s %11s %11s %9s %9s  %s\n' case program cat/true ratio target \
+  "user/sys" "cat u/s" "RSS prog" "RSS cat" answer
+while read -r CASE NAME POSITION; do
   FILE="$DIR/$NAME"
-  export LC_ALL=${LOCALE[$NAME]:-C}
+  export LC_ALL=${LOCALE[$CASE]:-C}
   cat "$FILE" > /dev/null  # warm the page cache
   # The report line holds the character itself, a line break too: show it from its start.
   # shellcheck disable=SC2086
@@ -187,12 +200,12 @@ while read -r NAME POSITION; do
   rm -f "$DIR"/run-*.json
   for ROUND in $(seq "$ROUNDS"); do
     hyperfine -N --output=null --style none --warmup 1 --runs "$RUNS" --export-json "$DIR/run-$ROUND.json" \
-      "'$PROGRAM' '$FILE' $POSITION $PROGRAM_ARGS" "${REFERENCE[$NAME]:-cat '$FILE'}" > /dev/null 2>> "$DIR/hyperfine.log"
+      "'$PROGRAM' '$FILE' $POSITION $PROGRAM_ARGS" "${REFERENCE[$CASE]:-cat '$FILE'}" > /dev/null 2>> "$DIR/hyperfine.log"
   done
-  read -r PROG_MS CAT_MS RATIO < <(medians "$DIR"/run-*.json)
+  read -r PROG_MS CAT_MS RATIO PROG_CPU CAT_CPU < <(medians "$DIR"/run-*.json)
   # shellcheck disable=SC2086
   RSS_PROG=$(peak_kib "$PROGRAM" "$FILE" "$POSITION" $PROGRAM_ARGS)
   RSS_CAT=$(peak_kib cat "$FILE")
-  printf '%-38s %7s ms %7s ms %7s %15s %5s KiB %5s KiB  %s (position %s)\n' "${LABEL[$NAME]}" "$PROG_MS" "$CAT_MS" \
-    "$RATIO" "${TARGET[$NAME]}" "$RSS_PROG" "$RSS_CAT" "$ANSWER" "$POSITION"
+  printf '%-40s %7s ms %7s ms %7s %9s %8s ms %8s ms %5s KiB %5s KiB  %s (position %s)\n' "${LABEL[$CASE]}" \
+    "$PROG_MS" "$CAT_MS" "$RATIO" "${TARGET[$CASE]}" "$PROG_CPU" "$CAT_CPU" "$RSS_PROG" "$RSS_CAT" "$ANSWER" "$POSITION"
 done < "$DIR/positions.txt"

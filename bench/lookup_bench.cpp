@@ -1,29 +1,34 @@
 // Benchmark driver for the file lookup: prints the code unit at a position of a
 // file's text, as the program finds it, without banner and report.
 //
-//   lookup_bench FILE POSITION [kernels=NAME] [block=BYTES]
+//   lookup_bench FILE POSITION [kernels=NAME] [block=BYTES] [ansi=utf8]
 //
 // Prints the unit in decimal, "-" when the text is shorter, or the failure.
 // "kernels=" picks a kernel set by name (portable, avx2, avx512) instead of the
-// fastest the processor runs; "block=" sets the size of each read.
+// fastest the processor runs; "block=" sets the size of each read; "ansi=utf8"
+// decodes a file without mark as UTF-8 whatever the locale says (the locales of
+// the build machine may not load under an emulator).
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "filetext/file_text.h"
 #include "filetext/text_scan.h"
+#include "platform/ansi_decoder.h"
 #include "platform/system.h"
 #include "runtime/exceptions.h"
 #include "text/utf8.h"
 
 int main(int ArgC, char** ArgV) {
   if (ArgC < 3) {
-    std::fprintf(stderr, "usage: %s FILE POSITION [kernels=NAME] [block=BYTES]\n", ArgV[0]);
+    std::fprintf(stderr, "usage: %s FILE POSITION [kernels=NAME] [block=BYTES] [ansi=utf8]\n", ArgV[0]);
     return 2;
   }
   platform::InitProcess(ArgC, ArgV);
   filetext::TLookupOptions Options;
+  std::unique_ptr<platform::TAnsiDecoder> Utf8;
   for (int i = 3; i < ArgC; ++i) {
     const std::string Argument = ArgV[i];
     if (Argument.rfind("kernels=", 0) == 0) {
@@ -36,6 +41,10 @@ int main(int ArgC, char** ArgV) {
       }
     }
     if (Argument.rfind("block=", 0) == 0) Options.BlockSize = std::strtoull(Argument.c_str() + 6, nullptr, 10);
+    if (Argument == "ansi=utf8") {
+      Utf8 = platform::NewUtf8AnsiDecoder();
+      Options.Ansi = Utf8.get();
+    }
   }
   try {
     const std::optional<char16_t> Unit =

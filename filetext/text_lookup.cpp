@@ -18,8 +18,6 @@ constexpr char32_t kReplacement = 0xFFFD;
 
 // Bytes of a multi-byte ANSI code page decoded at a time.
 constexpr std::size_t kDecodeChunk = 16384;
-// Bytes of UTF-8 as the ANSI code page counted at a time in a run with ill-formed bytes.
-constexpr std::size_t kIllFormedPiece = 4096;
 
 constexpr bool kNativeBigEndian = std::endian::native == std::endian::big;
 
@@ -300,30 +298,11 @@ void TTextLookup::RunUtf8(const std::uint8_t* Data, std::size_t Size) {
   }
 }
 
-// A run that ends where a sequence ends. The kernels count well-formed runs; a run
-// with ill-formed bytes, rare in a UTF-8 file, is taken in pieces, and only a piece
-// that holds them is counted again, with replacement, in plain C++.
+// A run that ends where a sequence ends, counted with replacement in one pass, or
+// walked sequence by sequence when it holds the position or U+0000.
 void TTextLookup::RunAnsiUtf8(const std::uint8_t* Data, std::size_t Size) {
   if (FKnown || Size == 0) return;
-  const TRunCount Count = FKernels.CountUtf8(Data, Size, FPrevCR);
-  if (Count.Valid || Count.HasNul) {
-    CountOrWalkAnsiUtf8(Data, Size, Count);
-    return;
-  }
-  for (std::size_t i = 0; i < Size && !FKnown;) {
-    // A piece ends before a byte that is no continuation byte: a sequence or an
-    // ill-formed part starts there.
-    std::size_t End = std::min(Size, i + kIllFormedPiece);
-    while (End < Size && (Data[End] & 0xC0) == 0x80) ++End;
-    TRunCount Piece = FKernels.CountUtf8(Data + i, End - i, FPrevCR);
-    if (!Piece.Valid && !Piece.HasNul) Piece = CountUtf8Replacing(Data + i, End - i, FPrevCR);
-    CountOrWalkAnsiUtf8(Data + i, End - i, Piece);
-    i = End;
-  }
-}
-
-void TTextLookup::CountOrWalkAnsiUtf8(const std::uint8_t* Data, std::size_t Size, const TRunCount& Count) {
-  if (SkipRun(Count)) {
+  if (SkipRun(FKernels.CountUtf8Replacing(Data, Size, FPrevCR))) {
     // The last unit is the last byte's when that is ASCII; else no CR or LF.
     NoteLastUnit(Data[Size - 1]);
     return;

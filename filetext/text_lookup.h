@@ -51,7 +51,6 @@ class TTextLookup {
   void RunBytes(const std::uint8_t* Data, std::size_t Size);
   void RunUtf8(const std::uint8_t* Data, std::size_t Size);
   void RunAnsiUtf8(const std::uint8_t* Data, std::size_t Size);
-  void CountOrWalkAnsiUtf8(const std::uint8_t* Data, std::size_t Size, const TRunCount& Count);
   void PutCode(char32_t Code);
   void RunUnits16(const std::uint8_t* Data, std::size_t Count, bool BigEndian);
   bool SkipRun(const TRunCount& Count);

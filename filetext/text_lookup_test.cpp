@@ -88,6 +88,42 @@ TEST(FileTextLookup, Utf8AnsiAgreesWithTheModelOnGeneratedFiles) {
   }
 }
 
+// UTF-8 as the ANSI code page with each kind of ill-formed sequence, and well-formed
+// ones at the edges of the ranges, at every offset of two vectors of the widest
+// kernels, in legacy Windows-1252 text and in UTF-8 text, read in blocks whose ends
+// fall before, inside and after it.
+TEST(FileTextLookup, Utf8AnsiFaultsAtEveryOffsetAndAcrossBlocks) {
+  const std::string Fillers[] = {
+      "Gr\xFC\xDF" "e aus K\xF6ln, \x84Zitat\x93 f\xFCr 5 \x80\r\n",
+      "Gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x98\x80 \xE2\x82\xAC\n",
+  };
+  const std::size_t BlockSizes[] = {7, 64, std::size_t{1} << 30};
+  for (const std::string& Filler : Fillers) {
+    std::string Background;
+    while (Background.size() < 300) Background += Filler;
+    for (const std::string& Piece : Utf8Pieces()) {
+      for (std::size_t Offset = 0; Offset <= 140; ++Offset) {
+        const std::string Prefix = Background.substr(0, Offset);
+        const std::string Data = Prefix + Piece + Background.substr(Offset, 90);
+        const TModel Model = ModelOf(Data, Utf8AnsiText);
+        // Positions around the piece and at the end.
+        const auto At = static_cast<std::int64_t>(ReferenceFileText(Prefix + "x", Utf8AnsiText).size()) - 2;
+        const auto Size = static_cast<std::int64_t>(Model.Text.size());
+        const std::int64_t Positions[] = {At - 1, At, At + 1, At + 2, At + 3, At + 4, Size, Size + 1};
+        for (const TScanKernels* Kernels : AllKernels()) {
+          for (const std::size_t BlockSize : BlockSizes) {
+            for (const std::int64_t Position : Positions) {
+              ASSERT_EQ(EngineAt(Data, Position, BlockSize, *Kernels, NewUtf8Ansi), Model.At(Position))
+                  << Kernels->Name << ", blocks of " << BlockSize << ", position " << Position
+                  << "\nbytes: " << Printable(Data);
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 // Whole texts, checked at every position with every block size up to past the file,
 // so that each sequence, ill-formed part and line break meets a block boundary at
 // every one of its bytes.

@@ -5,57 +5,56 @@
 namespace filetext {
 namespace {
 
-constexpr std::uint64_t kHighBits = 0x8080808080808080;
+using scan::CountMarked;
+using scan::EqualBytes;
+using scan::kHighBits;
+
+// Not zero when a byte of Word is below 0x0E, as U+0000, LF and CR are. Exact for
+// the word as a whole, though not for each byte.
+inline std::uint64_t AnyBelow0E(std::uint64_t Word) {
+  return (Word - 0x0E0E0E0E0E0E0E0E) & ~Word & kHighBits;
+}
 
 // What the line breaks among eight bytes add to the text beyond their own units;
-// PrevCR, 0 or 1, tells whether the byte before was CR.
-inline std::int64_t WordLineExtra(std::uint64_t Word, std::uint64_t& PrevCR) {
-  const std::uint64_t Cr = scan::EqualBytes(Word, 13);
-  const std::uint64_t Lf = scan::EqualBytes(Word, 10);
+// WasCR, 0 or 1, tells whether the byte before was CR, and then whether the last one is.
+inline std::int64_t WordLineExtra(std::uint64_t Word, std::uint64_t& WasCR) {
+  const std::uint64_t Cr = EqualBytes(Word, 13);
+  const std::uint64_t Lf = EqualBytes(Word, 10);
   if ((Cr | Lf) == 0) {
-    PrevCR = 0;
+    WasCR = 0;
     return 0;
   }
-  const std::uint64_t Pairs = Lf & ((Cr << 8) | (PrevCR << 7));
-  PrevCR = Cr >> 63;
-  return scan::CountMarked(Cr | Lf) - 2 * scan::CountMarked(Pairs);
-}
-
-// What one unit adds to the text beyond itself: one more for a CR, one more for an LF
-// that ends a line on its own, one less for an LF that completes a CR LF.
-inline std::int64_t UnitLineExtra(std::uint32_t Unit, std::uint64_t& PrevCR) {
-  const std::uint64_t WasCR = PrevCR;
-  PrevCR = Unit == 13 ? 1 : 0;
-  if (Unit == 13) return 1;
-  if (Unit == 10) return WasCR != 0 ? -1 : 1;
-  return 0;
-}
-
-std::uint64_t Total(std::size_t Units, std::int64_t Extra) {
-  return static_cast<std::uint64_t>(static_cast<std::int64_t>(Units) + Extra);
+  const std::uint64_t Pairs = Lf & ((Cr << 8) | (WasCR << 7));
+  WasCR = Cr >> 63;
+  return CountMarked(Cr | Lf) - 2 * CountMarked(Pairs);
 }
 
 TRunCount CountBytes(const std::uint8_t* Data, std::size_t Size, bool PrevCR) {
   TRunCount Result;
   std::int64_t Extra = 0;
-  std::uint64_t WasCR = PrevCR ? 1 : 0;
+  std::uint64_t WordCR = PrevCR ? 1 : 0;
   std::size_t i = 0;
   for (; i + 8 <= Size; i += 8) {
     const std::uint64_t Word = scan::LoadLittle64(Data + i);
-    if (scan::EqualBytes(Word, 0) != 0) {
+    if (AnyBelow0E(Word) == 0) {
+      WordCR = 0;
+      continue;
+    }
+    if (EqualBytes(Word, 0) != 0) {
       Result.HasNul = true;
       return Result;
     }
-    Extra += WordLineExtra(Word, WasCR);
+    Extra += WordLineExtra(Word, WordCR);
   }
+  bool WasCR = WordCR != 0;
   for (; i < Size; ++i) {
     if (Data[i] == 0) {
       Result.HasNul = true;
       return Result;
     }
-    Extra += UnitLineExtra(Data[i], WasCR);
+    Extra += scan::UnitLineExtra(Data[i], WasCR);
   }
-  Result.Units = Total(Size, Extra);
+  Result.Units = scan::TotalUnits(Size, Extra);
   return Result;
 }
 
@@ -75,63 +74,135 @@ bool ValidUtf8(const std::uint8_t* Data, std::size_t Size) {
   return true;
 }
 
-// Counts a run of UTF-8. Strict: an ill-formed sequence makes the run invalid, and
-// after U+0000 the rest must still be well-formed. Replacing: each maximal
-// ill-formed subpart counts as one U+FFFD, and the count stops at U+0000.
-template <bool Replacing>
+// The marks of the bytes of Word that are the well-formed second byte of the lead
+// byte before them, by the length of the lead's sequence; byte k of Before is the
+// byte before byte k of Word.
+struct TSecondBytes {
+  std::uint64_t Pair;   // of any lead
+  std::uint64_t Pair3;  // of a lead that needs a third byte
+  std::uint64_t Pair4;  // of a lead that needs a fourth byte
+};
+
+// The bits 7 to 4 of each byte are moved to bit 7 by shifts, and the low nibble of a
+// lead is compared by adding to it what carries it into bit 7.
+TSecondBytes SecondBytes(std::uint64_t Before, std::uint64_t Word) {
+  constexpr std::uint64_t kLowNibbles = 0x0F0F0F0F0F0F0F0F;
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  const std::uint64_t Bit5 = Before << 2;
+  const std::uint64_t Bit4 = Before << 3;
+  const std::uint64_t Low = Before & kLowNibbles;
+  const auto LowAtLeast = [Low](std::uint64_t N) { return Low + (0x80 - N) * kOnes; };
+  const std::uint64_t Low1 = LowAtLeast(1);
+  const std::uint64_t Low2 = LowAtLeast(2);
+  const std::uint64_t Low4 = LowAtLeast(4);
+  const std::uint64_t Low5 = LowAtLeast(5);
+  const std::uint64_t LowD = LowAtLeast(0xD) & ~LowAtLeast(0xE);
+  // The second byte's bits 5 and 4 tell its quarter: 80..8F, 90..9F, A0..BF.
+  const std::uint64_t Second5 = Word << 2;
+  const std::uint64_t Second54 = Second5 | (Word << 3);
+  const std::uint64_t After = Before & (Before << 1) & Word & ~(Word << 1) & kHighBits;  // a lead, a continuation
+  // C2..CF and D0..DF take any continuation byte.
+  const std::uint64_t TwoBytes = (~Bit5 & ((~Bit4 & Low2) | Bit4));
+  // E0 takes A0..BF, ED 80..9F, the others any.
+  const std::uint64_t ThreeBytes = Bit5 & ~Bit4 & (Low1 | Second5) & ~(LowD & Second5);
+  // F0 takes 90..BF, F1..F3 any, F4 80..8F; F5..FF lead nothing.
+  const std::uint64_t FourBytes =
+      Bit5 & Bit4 & ~Low5 & ((~Low1 & Second54) | (Low1 & ~Low4) | (Low4 & ~Second54));
+  const std::uint64_t Pair4 = After & FourBytes;
+  const std::uint64_t Pair3 = Pair4 | (After & ThreeBytes);
+  return {Pair3 | (After & TwoBytes), Pair3, Pair4};
+}
+
+// UTF-8 eight bytes at a time, by the rules of scan::TReplacingUnits. Strict: a run
+// is well-formed when the continuation bytes are exactly those that the lead bytes
+// before them require, and each of them continues its unit.
+template <bool Strict>
+class TUtf8Words {
+ public:
+  explicit TUtf8Words(bool PrevCR) : FWasCR(PrevCR ? 1 : 0) {}
+
+  void Add(std::uint64_t Word) {
+    if (AnyBelow0E(Word) == 0) {
+      FWasCR = 0;
+    } else {
+      if (EqualBytes(Word, 0) != 0) FHasNul = true;
+      FExtra += WordLineExtra(Word, FWasCR);
+    }
+    // A lead among the last three bytes of the word before may need bytes of this one.
+    constexpr std::uint64_t kLastThree = 0x8080800000000000;
+    if ((Word & kHighBits) == 0 && (!Strict || (FLast & kLastThree) == 0)) {
+      FUnits.Plain();
+      FLast = Word;
+      return;
+    }
+    const std::uint64_t Before1 = (Word << 8) | (FLast >> 56);
+    const std::uint64_t Cont = Word & ~(Word << 1) & kHighBits;
+    if (!Strict && Cont == 0) {
+      FUnits.Plain();
+      FLast = Word;
+      return;
+    }
+    const TSecondBytes Second = SecondBytes(Before1, Word);
+    const std::uint64_t Continues = FUnits.Mixed(Cont, Second.Pair, Second.Pair3, Second.Pair4);
+    if constexpr (Strict) {
+      // The bytes that the lead bytes before them require to be continuation bytes.
+      const std::uint64_t Before2 = (Word << 16) | (FLast >> 48);
+      const std::uint64_t Before3 = (Word << 24) | (FLast >> 40);
+      const std::uint64_t Must = (Before1 & (Before1 << 1)) | (Before2 & (Before2 << 1) & (Before2 << 2)) |
+                                 (Before3 & (Before3 << 1) & (Before3 << 2) & (Before3 << 3));
+      FError |= ((Must & kHighBits) ^ Cont) | (Cont & ~Continues);
+    }
+    FLast = Word;
+  }
+
+  bool HasNul() const { return FHasNul; }
+  bool Valid() const { return FError == 0; }
+  /// Units of the words added, Padding blanks among them not counted.
+  std::uint64_t Units(std::uint64_t Padding) const { return scan::TotalUnits(FUnits.Units() - Padding, FExtra); }
+
+ private:
+  scan::TReplacingUnits<8> FUnits;
+  std::int64_t FExtra = 0;
+  std::uint64_t FWasCR;
+  bool FHasNul = false;
+  std::uint64_t FLast = 0x2020202020202020;  // the word before; blanks before the run
+  std::uint64_t FError = 0;
+};
+
+// Strict: an ill-formed sequence makes the run invalid, and after U+0000 the rest
+// must still be well-formed; a sequence cut off by the run's end is ill-formed, which
+// a last word of blanks shows. Replacing: the count stops at U+0000.
+template <bool Strict>
 TRunCount CountUtf8Run(const std::uint8_t* Data, std::size_t Size, bool PrevCR) {
   TRunCount Result;
-  std::size_t Units = 0;
-  std::int64_t Extra = 0;
-  std::uint64_t WasCR = PrevCR ? 1 : 0;
+  TUtf8Words<Strict> Words(PrevCR);
   std::size_t i = 0;
-  while (i < Size) {
-    if (i + 8 <= Size) {
-      const std::uint64_t Word = scan::LoadLittle64(Data + i);
-      if ((Word & kHighBits) == 0 && scan::EqualBytes(Word, 0) == 0) {
-        Extra += WordLineExtra(Word, WasCR);
-        Units += 8;
-        i += 8;
-        continue;
-      }
-    }
-    const std::uint8_t Byte = Data[i];
-    if (Byte == 0) {
-      // The text ends here.
+  for (; i + 8 <= Size; i += 8) {
+    Words.Add(scan::LoadLittle64(Data + i));
+    if (!Strict && Words.HasNul()) {
       Result.HasNul = true;
-      if (!Replacing) Result.Valid = ValidUtf8(Data + i, Size - i);
       return Result;
     }
-    if (Byte < 0x80) {
-      Extra += UnitLineExtra(Byte, WasCR);
-      ++Units;
-      ++i;
-      continue;
-    }
-    const text::TUtf8Sequence Sequence = text::DecodeUtf8(Data + i, Size - i);
-    if (!Replacing && Sequence.Status != text::TUtf8Status::Valid) {
-      Result.Valid = false;
-      return Result;
-    }
-    Units += Sequence.Status == text::TUtf8Status::Valid && Sequence.Code > 0xFFFF ? 2 : 1;
-    WasCR = 0;
-    i += Sequence.Length;
   }
-  Result.Units = Total(Units, Extra);
+  std::size_t Padding = 0;
+  if (i < Size || Strict) {
+    const scan::TStage<8> Last(Data, i, Size - i);
+    Words.Add(scan::LoadLittle64(Last.Block()));
+    Padding = 8 - (Size - i);
+  }
+  Result.HasNul = Words.HasNul();
+  Result.Valid = !Strict || Words.Valid();
+  if (!Result.HasNul) Result.Units = Words.Units(Padding);
   return Result;
 }
 
 TRunCount CountUtf8(const std::uint8_t* Data, std::size_t Size, bool PrevCR) {
-  return CountUtf8Run<false>(Data, Size, PrevCR);
-}
-
-}  // namespace
-
-TRunCount CountUtf8Replacing(const std::uint8_t* Data, std::size_t Size, bool PrevCR) {
   return CountUtf8Run<true>(Data, Size, PrevCR);
 }
 
-namespace {
+TRunCount CountUtf8Replacing(const std::uint8_t* Data, std::size_t Size, bool PrevCR) {
+  return CountUtf8Run<false>(Data, Size, PrevCR);
+}
 
 // 0x8000 in every 16-bit lane of Word that equals Unit, 0 in the others.
 inline std::uint64_t EqualUnits(std::uint64_t Word, std::uint16_t Unit) {
@@ -149,7 +220,7 @@ inline std::int64_t CountMarkedUnits(std::uint64_t Marks) {
 TRunCount CountUnits16(const std::uint8_t* Data, std::size_t Count, bool BigEndian, bool PrevCR) {
   TRunCount Result;
   std::int64_t Extra = 0;
-  std::uint64_t WasCR = PrevCR ? 1 : 0;
+  std::uint64_t UnitCR = PrevCR ? 1 : 0;
   const std::uint16_t Cr = BigEndian ? 0x0D00 : 0x000D;
   const std::uint16_t Lf = BigEndian ? 0x0A00 : 0x000A;
   std::size_t i = 0;
@@ -161,26 +232,27 @@ TRunCount CountUnits16(const std::uint8_t* Data, std::size_t Count, bool BigEndi
     }
     const std::uint64_t CrMarks = EqualUnits(Word, Cr);
     const std::uint64_t LfMarks = EqualUnits(Word, Lf);
-    const std::uint64_t Pairs = LfMarks & ((CrMarks << 16) | (WasCR << 15));
+    const std::uint64_t Pairs = LfMarks & ((CrMarks << 16) | (UnitCR << 15));
     Extra += CountMarkedUnits(CrMarks | LfMarks) - 2 * CountMarkedUnits(Pairs);
-    WasCR = CrMarks >> 63;
+    UnitCR = CrMarks >> 63;
   }
+  bool WasCR = UnitCR != 0;
   for (; i < Count; ++i) {
     const std::uint32_t Unit = scan::Unit16(Data + 2 * i, BigEndian);
     if (Unit == 0) {
       Result.HasNul = true;
       return Result;
     }
-    Extra += UnitLineExtra(Unit, WasCR);
+    Extra += scan::UnitLineExtra(Unit, WasCR);
   }
-  Result.Units = Total(Count, Extra);
+  Result.Units = scan::TotalUnits(Count, Extra);
   return Result;
 }
 
 }  // namespace
 
 const TScanKernels& PortableScanKernels() {
-  static const TScanKernels Kernels{"portable", CountBytes, CountUtf8, ValidUtf8, CountUnits16};
+  static const TScanKernels Kernels{"portable", CountBytes, CountUtf8, CountUtf8Replacing, ValidUtf8, CountUnits16};
   return Kernels;
 }
 

@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "text/utf8.h"
-
 // Counting kernels of the file-text engine: how many code units of the file's text
 // a run of decoded code units gives, line breaks counted as CR LF, without building
 // that text. Every kernel set gives the same answers; the vector ones are faster.
@@ -31,16 +29,15 @@ struct TScanKernels {
   /// a sequence cut off by the run's end being ill-formed. A code point above U+FFFF
   /// counts two units.
   TRunCount (*CountUtf8)(const std::uint8_t* Data, std::size_t Size, bool PrevCR);
+  /// UTF-8 as the ANSI code page, where decoding never fails: CountUtf8, except that
+  /// each maximal ill-formed subpart (one cut off by the run's end too) counts as one
+  /// unit, U+FFFD, and that nothing after U+0000 is looked at. Valid is always true.
+  TRunCount (*CountUtf8Replacing)(const std::uint8_t* Data, std::size_t Size, bool PrevCR);
   /// True when the run is well-formed UTF-8, by the rules of CountUtf8.
   bool (*ValidUtf8)(const std::uint8_t* Data, std::size_t Size);
   /// Count UTF-16 code units, two bytes each, in the byte order given.
   TRunCount (*CountUnits16)(const std::uint8_t* Data, std::size_t Count, bool BigEndian, bool PrevCR);
 };
-
-/// UTF-8 as the ANSI code page, where decoding never fails: CountUtf8, except that
-/// each maximal ill-formed subpart (one cut off by the run's end too) counts as one
-/// unit, U+FFFD. Plain C++, for runs that CountUtf8 finds ill-formed; Valid is true.
-TRunCount CountUtf8Replacing(const std::uint8_t* Data, std::size_t Size, bool PrevCR);
 
 /// Plain C++ kernels that run on every processor.
 const TScanKernels& PortableScanKernels();

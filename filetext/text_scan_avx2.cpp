@@ -1,5 +1,5 @@
-// AVX2 kernels of the file-text engine. Each function is compiled for AVX2 on its
-// own and the set is chosen at run time, so the program still runs on any x86-64
+// AVX2 kernels of the file-text engine. The whole kernel set is one target region,
+// and the set is chosen at run time, so the program still runs on any x86-64
 // processor; elsewhere the set does not exist. Loads and stores are unaligned
 // throughout: the stack of 64-bit Windows is only 16-byte aligned.
 #include "filetext/text_scan.h"
@@ -9,9 +9,8 @@
 #include <immintrin.h>
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
 
+#include "filetext/target_region.h"
 #include "filetext/text_scan_bytes.h"
 
 namespace filetext {
@@ -19,56 +18,47 @@ namespace {
 
 constexpr std::size_t kVector = 32;
 
-[[gnu::target("avx2,popcnt")]] inline __m256i Load(const std::uint8_t* Data) {
-  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Data));
-}
+FILETEXT_TARGET_REGION("avx2,popcnt")
 
-[[gnu::target("avx2,popcnt")]] inline __m256i Bytes(int Value) {
-  return _mm256_set1_epi8(static_cast<char>(Value));
-}
+inline __m256i Load(const std::uint8_t* Data) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Data)); }
+
+inline __m256i Bytes(int Value) { return _mm256_set1_epi8(static_cast<char>(Value)); }
 
 // A 16-entry table for nibble lookups, in both halves of the register.
-[[gnu::target("avx2,popcnt")]] inline __m256i Table(const std::uint8_t (&Entries)[16]) {
+inline __m256i Table(const std::uint8_t (&Entries)[16]) {
   return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Entries)));
 }
 
-[[gnu::target("avx2,popcnt")]] inline std::uint32_t Mask(__m256i Flags) {
-  return static_cast<std::uint32_t>(_mm256_movemask_epi8(Flags));
-}
+inline std::uint32_t Mask(__m256i Flags) { return static_cast<std::uint32_t>(_mm256_movemask_epi8(Flags)); }
+
+// The masks of two vectors as one of 64 bits, the first vector's in the low half.
+inline std::uint64_t Mask(__m256i Low, __m256i High) { return Mask(Low) | (std::uint64_t{Mask(High)} << 32); }
+
+inline __m256i HighNibbles(__m256i Input) { return _mm256_and_si256(_mm256_srli_epi16(Input, 4), Bytes(0x0F)); }
+
+inline __m256i LowNibbles(__m256i Input) { return _mm256_and_si256(Input, Bytes(0x0F)); }
 
 // Adds the eight-bit counters of Counts to the 64-bit sums.
-[[gnu::target("avx2,popcnt")]] inline __m256i AddByteCounts(__m256i Sums, __m256i Counts) {
+inline __m256i AddByteCounts(__m256i Sums, __m256i Counts) {
   return _mm256_add_epi64(Sums, _mm256_sad_epu8(Counts, _mm256_setzero_si256()));
 }
 
 // Adds the sixteen-bit counters of Counts to the 64-bit sums.
-[[gnu::target("avx2,popcnt")]] inline __m256i AddWordCounts(__m256i Sums, __m256i Counts) {
+inline __m256i AddWordCounts(__m256i Sums, __m256i Counts) {
   const __m256i Pairs = _mm256_madd_epi16(Counts, _mm256_set1_epi16(1));
   Sums = _mm256_add_epi64(Sums, _mm256_cvtepu32_epi64(_mm256_castsi256_si128(Pairs)));
   return _mm256_add_epi64(Sums, _mm256_cvtepu32_epi64(_mm256_extracti128_si256(Pairs, 1)));
 }
 
-[[gnu::target("avx2,popcnt")]] inline std::int64_t Total(__m256i Sums) {
+inline std::int64_t Total(__m256i Sums) {
   std::uint64_t Lanes[4];
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(Lanes), Sums);
   return static_cast<std::int64_t>(Lanes[0] + Lanes[1] + Lanes[2] + Lanes[3]);
 }
 
-std::int64_t UnitLineExtra(std::uint32_t Unit, bool& WasCR) {
-  const bool PrevCR = WasCR;
-  WasCR = Unit == 13;
-  if (Unit == 13) return 1;
-  if (Unit == 10) return PrevCR ? -1 : 1;
-  return 0;
-}
-
-std::uint64_t Sum(std::uint64_t Units, std::int64_t Extra) {
-  return static_cast<std::uint64_t>(static_cast<std::int64_t>(Units) + Extra);
-}
-
 // Single-byte code page: every byte one unit. The first byte is taken alone, so that
 // each vector can load the byte before it to find CR LF pairs.
-[[gnu::target("avx2,popcnt")]] TRunCount CountBytes(const std::uint8_t* Data, std::size_t Size, bool PrevCR) {
+TRunCount CountBytes(const std::uint8_t* Data, std::size_t Size, bool PrevCR) {
   TRunCount Result;
   if (Size == 0) return Result;
   bool WasCR = PrevCR;
@@ -76,7 +66,7 @@ std::uint64_t Sum(std::uint64_t Units, std::int64_t Extra) {
     Result.HasNul = true;
     return Result;
   }
-  std::int64_t Extra = UnitLineExtra(Data[0], WasCR);
+  std::int64_t Extra = scan::UnitLineExtra(Data[0], WasCR);
   const __m256i Cr = Bytes(13);
   const __m256i Lf = Bytes(10);
   __m256i Breaks = _mm256_setzero_si256();
@@ -114,15 +104,14 @@ std::uint64_t Sum(std::uint64_t Units, std::int64_t Extra) {
       Result.HasNul = true;
       return Result;
     }
-    Extra += UnitLineExtra(Data[i], WasCR);
+    Extra += scan::UnitLineExtra(Data[i], WasCR);
   }
-  Result.Units = Sum(Size, Extra + Total(Breaks) - 2 * Total(Pairs));
+  Result.Units = scan::TotalUnits(Size, Extra + Total(Breaks) - 2 * Total(Pairs));
   return Result;
 }
 
 // UTF-16 in either byte order: the units are compared as they lie in memory.
-[[gnu::target("avx2,popcnt")]] TRunCount CountUnits16(const std::uint8_t* Data, std::size_t Count, bool BigEndian,
-                                                bool PrevCR) {
+TRunCount CountUnits16(const std::uint8_t* Data, std::size_t Count, bool BigEndian, bool PrevCR) {
   TRunCount Result;
   if (Count == 0) return Result;
   bool WasCR = PrevCR;
@@ -131,7 +120,7 @@ std::uint64_t Sum(std::uint64_t Units, std::int64_t Extra) {
     Result.HasNul = true;
     return Result;
   }
-  std::int64_t Extra = UnitLineExtra(First, WasCR);
+  std::int64_t Extra = scan::UnitLineExtra(First, WasCR);
   const __m256i Cr = _mm256_set1_epi16(BigEndian ? 0x0D00 : 0x000D);
   const __m256i Lf = _mm256_set1_epi16(BigEndian ? 0x0A00 : 0x000A);
   constexpr std::size_t kUnits = kVector / 2;
@@ -172,15 +161,16 @@ std::uint64_t Sum(std::uint64_t Units, std::int64_t Extra) {
       Result.HasNul = true;
       return Result;
     }
-    Extra += UnitLineExtra(Unit, WasCR);
+    Extra += scan::UnitLineExtra(Unit, WasCR);
   }
-  Result.Units = Sum(Count, Extra + Total(Breaks) - 2 * Total(Pairs));
+  Result.Units = scan::TotalUnits(Count, Extra + Total(Breaks) - 2 * Total(Pairs));
   return Result;
 }
 
-using scan::kFirstHigh;
-using scan::kFirstLow;
-using scan::kSecondHigh;
+// UTF-8 is taken 64 bytes at a time, two vectors (scan::ForEachBlock); the bytes
+// before a vector come from the vector before it, kept in a register, which is zero
+// (ASCII) before the run.
+constexpr std::size_t kBlock = 2 * kVector;
 
 // UTF-16 units of a sequence, by the high nibble of each byte: one for ASCII and for
 // each lead byte, two for the lead of a four-byte sequence (a surrogate pair).
@@ -192,146 +182,231 @@ constexpr std::uint8_t kIncompleteAbove[32] = {
     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xEF, 0xDF, 0xBF,
 };
 
-struct TUtf8Check {
-  __m256i Error;
-  __m256i Previous;
-  __m256i Incomplete;
-  __m256i FirstHigh, FirstLow, SecondHigh, IncompleteAbove;
-};
-
-[[gnu::target("avx2,popcnt")]] inline TUtf8Check NewUtf8Check() {
-  const __m256i Zero = _mm256_setzero_si256();
-  return {Zero, Zero, Zero, Table(kFirstHigh), Table(kFirstLow), Table(kSecondHigh),
-          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kIncompleteAbove))};
-}
-
-// The bytes of the vector shifted by N places, the last N of Previous in front.
+// The bytes of Input shifted by N places, the last N of Previous in front.
 template <int N>
-[[gnu::target("avx2,popcnt")]] inline __m256i Before(__m256i Input, __m256i Previous) {
+inline __m256i Before(__m256i Input, __m256i Previous) {
   return _mm256_alignr_epi8(Input, _mm256_permute2x128_si256(Previous, Input, 0x21), 16 - N);
 }
 
-[[gnu::target("avx2,popcnt")]] inline __m256i HighNibbles(__m256i Input) {
-  return _mm256_and_si256(_mm256_srli_epi16(Input, 4), Bytes(0x0F));
-}
+// UTF-8 validation by the nibble tables of scan::kFirstHigh and its siblings.
+class TUtf8Check {
+ public:
+  TUtf8Check()
+      : FError(_mm256_setzero_si256()),
+        FIncomplete(_mm256_setzero_si256()),
+        FPrevious(_mm256_setzero_si256()),
+        FFirstHigh(Table(scan::kFirstHigh)),
+        FFirstLow(Table(scan::kFirstLow)),
+        FSecondHigh(Table(scan::kSecondHigh)),
+        FIncompleteAbove(Load(kIncompleteAbove)) {}
 
-// Checks a vector that holds a byte 0x80 or above.
-[[gnu::target("avx2,popcnt")]] inline void CheckMixed(TUtf8Check& Check, __m256i Input, __m256i High) {
-  const __m256i Before1 = Before<1>(Input, Check.Previous);
-  const __m256i Special =
-      _mm256_and_si256(_mm256_and_si256(_mm256_shuffle_epi8(Check.FirstHigh, HighNibbles(Before1)),
-                                        _mm256_shuffle_epi8(Check.FirstLow, _mm256_and_si256(Before1, Bytes(0x0F)))),
-                       _mm256_shuffle_epi8(Check.SecondHigh, High));
-  // Bytes two after a lead E0..FF or three after F0..FF must be continuations.
-  const __m256i Third = _mm256_subs_epu8(Before<2>(Input, Check.Previous), Bytes(0xE0 - 0x80));
-  const __m256i Fourth = _mm256_subs_epu8(Before<3>(Input, Check.Previous), Bytes(0xF0 - 0x80));
-  const __m256i Must = _mm256_and_si256(_mm256_or_si256(Third, Fourth), Bytes(0x80));
-  Check.Error = _mm256_or_si256(Check.Error, _mm256_xor_si256(Must, Special));
-  Check.Incomplete = _mm256_subs_epu8(Input, Check.IncompleteAbove);
-  Check.Previous = Input;
-}
-
-[[gnu::target("avx2,popcnt")]] inline void CheckAscii(TUtf8Check& Check, __m256i Input) {
-  Check.Error = _mm256_or_si256(Check.Error, Check.Incomplete);
-  Check.Incomplete = _mm256_setzero_si256();
-  Check.Previous = Input;
-}
-
-[[gnu::target("avx2,popcnt")]] inline bool CheckPassed(TUtf8Check& Check) {
-  const __m256i Error = _mm256_or_si256(Check.Error, Check.Incomplete);
-  return _mm256_testz_si256(Error, Error) != 0;
-}
-
-// The bytes of Data[0, Size) with Size below 32, filled up with blanks: ASCII, so the
-// check sees a sequence cut off by the end as one followed by ASCII.
-[[gnu::target("avx2,popcnt")]] inline __m256i LoadPadded(const std::uint8_t* Data, std::size_t Size) {
-  std::uint8_t Buffer[kVector];
-  std::memset(Buffer, ' ', sizeof Buffer);
-  if (Size > 0) std::memcpy(Buffer, Data, Size);
-  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Buffer));
-}
-
-[[gnu::target("avx2,popcnt")]] bool ValidUtf8(const std::uint8_t* Data, std::size_t Size) {
-  TUtf8Check Check = NewUtf8Check();
-  std::size_t i = 0;
-  for (; i + 2 * kVector <= Size; i += 2 * kVector) {
-    const __m256i V0 = Load(Data + i);
-    const __m256i V1 = Load(Data + i + kVector);
-    if (Mask(_mm256_or_si256(V0, V1)) == 0) {
-      CheckAscii(Check, V1);
-    } else {
-      CheckMixed(Check, V0, HighNibbles(V0));
-      CheckMixed(Check, V1, HighNibbles(V1));
-    }
+  // A block of ASCII: a sequence that the block before cut off stays incomplete.
+  void Ascii(const __m256i (&Input)[2]) {
+    FError = _mm256_or_si256(FError, FIncomplete);
+    FIncomplete = _mm256_setzero_si256();
+    FPrevious = Input[1];
   }
-  for (; i < Size; i += kVector) {
-    const __m256i V = Size - i >= kVector ? Load(Data + i) : LoadPadded(Data + i, Size - i);
-    CheckMixed(Check, V, HighNibbles(V));
-  }
-  return CheckPassed(Check);
-}
 
-// Counts kept while the UTF-8 check runs.
-struct TUtf8Tally {
-  __m256i UnitCounts;  // eight-bit counters of units from non-ASCII vectors
-  __m256i Min;
-  std::uint64_t AsciiUnits = 0;
-  std::uint64_t Breaks = 0;
-  std::uint64_t Pairs = 0;
-  std::uint32_t WasCR = 0;
+  // A block with a byte 0x80 or above; High holds the high nibbles of the bytes of
+  // each vector.
+  void Mixed(const __m256i (&Input)[2], const __m256i (&High)[2]) {
+    Vector(Input[0], High[0]);
+    Vector(Input[1], High[1]);
+    FIncomplete = _mm256_subs_epu8(Input[1], FIncompleteAbove);
+  }
+
+  // Also fails a sequence that the last block cut off.
+  bool Passed() const {
+    const __m256i Error = _mm256_or_si256(FError, FIncomplete);
+    return _mm256_testz_si256(Error, Error) != 0;
+  }
+
+ private:
+  void Vector(__m256i Input, __m256i High) {
+    const __m256i Before1 = Before<1>(Input, FPrevious);
+    const __m256i Special =
+        _mm256_and_si256(_mm256_and_si256(_mm256_shuffle_epi8(FFirstHigh, HighNibbles(Before1)),
+                                          _mm256_shuffle_epi8(FFirstLow, LowNibbles(Before1))),
+                         _mm256_shuffle_epi8(FSecondHigh, High));
+    // Bytes two after a lead E0..FF or three after F0..FF must be continuations.
+    const __m256i Third = _mm256_subs_epu8(Before<2>(Input, FPrevious), Bytes(0xE0 - 0x80));
+    const __m256i Fourth = _mm256_subs_epu8(Before<3>(Input, FPrevious), Bytes(0xF0 - 0x80));
+    const __m256i Must = _mm256_and_si256(_mm256_or_si256(Third, Fourth), Bytes(0x80));
+    FError = _mm256_or_si256(FError, _mm256_xor_si256(Must, Special));
+    FPrevious = Input;
+  }
+
+  __m256i FError;
+  __m256i FIncomplete;  // leads at the end of the last block that need bytes of the next
+  __m256i FPrevious;
+  __m256i FFirstHigh, FFirstLow, FSecondHigh, FIncompleteAbove;
 };
 
-[[gnu::target("avx2,popcnt")]] inline void CountLineBreaks(TUtf8Tally& Tally, __m256i Input) {
-  const std::uint32_t Cr = Mask(_mm256_cmpeq_epi8(Input, Bytes(13)));
-  const std::uint32_t Lf = Mask(_mm256_cmpeq_epi8(Input, Bytes(10)));
-  Tally.Breaks += static_cast<std::uint64_t>(std::popcount(Cr | Lf));
-  Tally.Pairs += static_cast<std::uint64_t>(std::popcount(Lf & ((Cr << 1) | Tally.WasCR)));
-  Tally.WasCR = Cr >> 31;
-  Tally.Min = _mm256_min_epu8(Tally.Min, Input);
-}
+// What the line rules need of UTF-8 blocks: their line breaks, and whether a NUL
+// ends the text.
+class TLineRules {
+ public:
+  explicit TLineRules(bool PrevCR) : FBreaks(PrevCR), FMin(Bytes(0xFF)) {}
 
-[[gnu::target("avx2,popcnt")]] inline void CountVector(TUtf8Check& Check, TUtf8Tally& Tally, __m256i Input,
-                                                __m256i Weights) {
-  if (Mask(Input) == 0) {
-    CheckAscii(Check, Input);
-    Tally.AsciiUnits += kVector;
-  } else {
-    const __m256i High = HighNibbles(Input);
-    CheckMixed(Check, Input, High);
-    Tally.UnitCounts = _mm256_add_epi8(Tally.UnitCounts, _mm256_shuffle_epi8(Weights, High));
+  void Add(const __m256i (&Input)[2]) {
+    const __m256i Cr = Bytes(13);
+    const __m256i Lf = Bytes(10);
+    FBreaks.Add(Mask(_mm256_cmpeq_epi8(Input[0], Cr), _mm256_cmpeq_epi8(Input[1], Cr)),
+                Mask(_mm256_cmpeq_epi8(Input[0], Lf), _mm256_cmpeq_epi8(Input[1], Lf)));
+    FMin = _mm256_min_epu8(FMin, _mm256_min_epu8(Input[0], Input[1]));
   }
-  CountLineBreaks(Tally, Input);
+
+  bool HasNul() const { return Mask(_mm256_cmpeq_epi8(FMin, _mm256_setzero_si256())) != 0; }
+  std::int64_t Extra() const { return FBreaks.Extra(); }
+
+ private:
+  scan::TLineBreaks FBreaks;
+  __m256i FMin;
+};
+
+struct TValidBlock {
+  TUtf8Check Check;
+
+  void operator()(const std::uint8_t* At) {
+    const __m256i Input[2] = {Load(At), Load(At + kVector)};
+    if (Mask(_mm256_or_si256(Input[0], Input[1])) == 0) {
+      Check.Ascii(Input);
+    } else {
+      Check.Mixed(Input, {HighNibbles(Input[0]), HighNibbles(Input[1])});
+    }
+  }
+};
+
+bool ValidUtf8(const std::uint8_t* Data, std::size_t Size) {
+  TValidBlock Block;
+  scan::ForEachBlock<kBlock>(Data, Size, Block);
+  return Block.Check.Passed();
 }
 
-[[gnu::target("avx2,popcnt")]] TRunCount CountUtf8(const std::uint8_t* Data, std::size_t Size, bool PrevCR) {
+// Counts kept while the UTF-8 check runs: the units of blocks with bytes 0x80 or
+// above in eight-bit counters that gain at most 4 a block and are summed up before
+// they can overflow.
+class TUtf8CountBlock {
+ public:
+  explicit TUtf8CountBlock(bool PrevCR)
+      : FLines(PrevCR),
+        FWeights(Table(kUnitsByHigh)),
+        FCounts(_mm256_setzero_si256()),
+        FSums(_mm256_setzero_si256()) {}
+
+  void operator()(const std::uint8_t* At) {
+    const __m256i Input[2] = {Load(At), Load(At + kVector)};
+    FLines.Add(Input);
+    if (Mask(_mm256_or_si256(Input[0], Input[1])) == 0) {
+      FCheck.Ascii(Input);
+      FAsciiUnits += kBlock;
+      return;
+    }
+    const __m256i High[2] = {HighNibbles(Input[0]), HighNibbles(Input[1])};
+    FCheck.Mixed(Input, High);
+    FCounts = _mm256_add_epi8(FCounts, _mm256_add_epi8(_mm256_shuffle_epi8(FWeights, High[0]),
+                                                       _mm256_shuffle_epi8(FWeights, High[1])));
+    if (++FBlocks == 63) SumUp();
+  }
+
+  bool Valid() const { return FCheck.Passed(); }
+  bool HasNul() const { return FLines.HasNul(); }
+  std::uint64_t Units(std::size_t Padding) {
+    SumUp();
+    return scan::TotalUnits(FAsciiUnits + static_cast<std::uint64_t>(Total(FSums)) - Padding, FLines.Extra());
+  }
+
+ private:
+  void SumUp() {
+    FSums = AddByteCounts(FSums, FCounts);
+    FCounts = _mm256_setzero_si256();
+    FBlocks = 0;
+  }
+
+  TUtf8Check FCheck;
+  TLineRules FLines;
+  __m256i FWeights;
+  __m256i FCounts;
+  __m256i FSums;
+  unsigned FBlocks = 0;
+  std::uint64_t FAsciiUnits = 0;
+};
+
+TRunCount CountUtf8(const std::uint8_t* Data, std::size_t Size, bool PrevCR) {
   TRunCount Result;
-  TUtf8Check Check = NewUtf8Check();
-  TUtf8Tally Tally;
-  Tally.UnitCounts = _mm256_setzero_si256();
-  Tally.Min = Bytes(0xFF);
-  Tally.WasCR = PrevCR ? 1 : 0;
-  const __m256i Weights = Table(kUnitsByHigh);
-  __m256i Units = _mm256_setzero_si256();
-  std::size_t i = 0;
-  while (i + kVector <= Size) {
-    // Eight-bit counters gain at most 2 a vector.
-    const std::size_t Vectors = std::min<std::size_t>((Size - i) / kVector, 127);
-    for (std::size_t v = 0; v < Vectors; ++v, i += kVector) CountVector(Check, Tally, Load(Data + i), Weights);
-    Units = AddByteCounts(Units, Tally.UnitCounts);
-    Tally.UnitCounts = _mm256_setzero_si256();
-  }
-  std::size_t Padding = 0;
-  if (i < Size) {
-    Padding = kVector - (Size - i);
-    CountVector(Check, Tally, LoadPadded(Data + i, Size - i), Weights);
-    Units = AddByteCounts(Units, Tally.UnitCounts);
-  }
-  Result.Valid = CheckPassed(Check);
-  Result.HasNul = Mask(_mm256_cmpeq_epi8(Tally.Min, _mm256_setzero_si256())) != 0;
-  const std::int64_t Extra = static_cast<std::int64_t>(Tally.Breaks) - 2 * static_cast<std::int64_t>(Tally.Pairs);
-  Result.Units = Sum(Tally.AsciiUnits, Total(Units) - static_cast<std::int64_t>(Padding) + Extra);
+  TUtf8CountBlock Block(PrevCR);
+  const std::size_t Padding = scan::ForEachBlock<kBlock>(Data, Size, Block);
+  Result.Valid = Block.Valid();
+  Result.HasNul = Block.HasNul();
+  Result.Units = Block.Units(Padding);
   return Result;
 }
+
+// UTF-8 with replacement, 64 bytes at a time by the rules of scan::TReplacingUnits:
+// the well-formed pairs of each byte and the byte before it come from the nibble
+// tables of scan::kPairFirstHigh and its siblings.
+class TReplacingBlock {
+ public:
+  explicit TReplacingBlock(bool PrevCR)
+      : FLines(PrevCR),
+        FPrevious(_mm256_setzero_si256()),
+        FFirstHigh(Table(scan::kPairFirstHigh)),
+        FFirstLow(Table(scan::kPairFirstLow)),
+        FSecondHigh(Table(scan::kPairSecondHigh)) {}
+
+  // The next 64 bytes of the run.
+  void operator()(const std::uint8_t* At) {
+    const __m256i Input[2] = {Load(At), Load(At + kVector)};
+    FLines.Add(Input);
+    // 80..BF, signed below C0.
+    const std::uint64_t Cont =
+        Mask(_mm256_cmpgt_epi8(Bytes(0xC0), Input[0]), _mm256_cmpgt_epi8(Bytes(0xC0), Input[1]));
+    if (Cont == 0) {
+      FUnits.Plain();
+      FPrevious = Input[1];
+      return;
+    }
+    const __m256i Kinds[2] = {PairKinds(Input[0], FPrevious), PairKinds(Input[1], Input[0])};
+    FPrevious = Input[1];
+    FUnits.Mixed(Cont, AtLeast(Kinds, 1), AtLeast(Kinds, scan::kPairE0), AtLeast(Kinds, scan::kPairF0));
+  }
+
+  bool HasNul() const { return FLines.HasNul(); }
+  std::uint64_t Units(std::uint64_t Padding) const {
+    return scan::TotalUnits(FUnits.Units() - Padding, FLines.Extra());
+  }
+
+ private:
+  // The kinds of well-formed pair that each byte of Input forms with the byte before.
+  __m256i PairKinds(__m256i Input, __m256i Previous) const {
+    const __m256i Before1 = Before<1>(Input, Previous);
+    return _mm256_and_si256(_mm256_and_si256(_mm256_shuffle_epi8(FFirstHigh, HighNibbles(Before1)),
+                                             _mm256_shuffle_epi8(FFirstLow, LowNibbles(Before1))),
+                            _mm256_shuffle_epi8(FSecondHigh, HighNibbles(Input)));
+  }
+
+  // The bytes of Kinds that are Least or above, by the top bit of their sum with
+  // what carries Least into it.
+  static std::uint64_t AtLeast(const __m256i (&Kinds)[2], int Least) {
+    return Mask(_mm256_adds_epu8(Kinds[0], Bytes(0x80 - Least)), _mm256_adds_epu8(Kinds[1], Bytes(0x80 - Least)));
+  }
+
+  scan::TReplacingUnits<1> FUnits;
+  TLineRules FLines;
+  __m256i FPrevious;  // the vector before
+  __m256i FFirstHigh, FFirstLow, FSecondHigh;
+};
+
+TRunCount CountUtf8Replacing(const std::uint8_t* Data, std::size_t Size, bool PrevCR) {
+  TRunCount Result;
+  TReplacingBlock Block(PrevCR);
+  const std::size_t Padding = scan::ForEachBlock<kBlock>(Data, Size, Block);
+  Result.HasNul = Block.HasNul();
+  if (!Result.HasNul) Result.Units = Block.Units(Padding);
+  return Result;
+}
+
+FILETEXT_TARGET_REGION_END
 
 }  // namespace
 
@@ -340,7 +415,7 @@ const TScanKernels* Avx2ScanKernels() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("popcnt") != 0;
   }();
-  static const TScanKernels Kernels{"avx2", CountBytes, CountUtf8, ValidUtf8, CountUnits16};
+  static const TScanKernels Kernels{"avx2", CountBytes, CountUtf8, CountUtf8Replacing, ValidUtf8, CountUnits16};
   return Supported ? &Kernels : nullptr;
 }
 

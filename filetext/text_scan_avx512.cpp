@@ -1,110 +1,70 @@
-// AVX-512 kernels of the file-text engine, for processors with AVX-512BW. Like the
-// AVX2 ones, each function is compiled for its instruction set on its own and the
-// set is chosen at run time. Comparisons give bit masks, so line breaks and units
-// are counted with population counts; vectors that a run cuts off are copied into a
-// buffer of blanks first. Loads are unaligned throughout.
+// AVX-512 kernels of the file-text engine, for processors with AVX-512BW. The whole
+// kernel set is one target region, and the set is chosen at run time, so the
+// program still runs on any x86-64 processor; elsewhere the set does not exist.
+// Comparisons give bit masks, counted with population counts; the first vector of a
+// UTF-8 run and one that a run cuts off are copied
+// into a stage of blanks first, so that every vector can read the three bytes before
+// it. Loads are unaligned throughout.
 #include "filetext/text_scan.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 
 #include <immintrin.h>
 
-#include <algorithm>
-#include <bit>
-#include <cstring>
-
+#include "filetext/target_region.h"
 #include "filetext/text_scan_bytes.h"
 
 namespace filetext {
 namespace {
 
 constexpr std::size_t kVector = 64;
+using TStage = scan::TStage<kVector>;
 
-[[gnu::target("avx512f,avx512bw,popcnt")]] inline __m512i Load(const std::uint8_t* Data) {
-  return _mm512_loadu_si512(Data);
-}
+FILETEXT_TARGET_REGION("avx512f,avx512bw,popcnt")
 
-[[gnu::target("avx512f,avx512bw,popcnt")]] inline __m512i Bytes(int Value) {
-  return _mm512_set1_epi8(static_cast<char>(Value));
-}
+inline __m512i Load(const std::uint8_t* Data) { return _mm512_loadu_si512(Data); }
+
+inline __m512i Bytes(int Value) { return _mm512_set1_epi8(static_cast<char>(Value)); }
 
 // A 16-entry table for nibble lookups, in every 128-bit lane.
-[[gnu::target("avx512f,avx512bw,popcnt")]] inline __m512i Table(const std::uint8_t (&Entries)[16]) {
+inline __m512i Table(const std::uint8_t (&Entries)[16]) {
   std::uint8_t Repeated[kVector];
   for (std::size_t i = 0; i < kVector; ++i) Repeated[i] = Entries[i % 16];
   return Load(Repeated);
 }
 
-[[gnu::target("avx512f,avx512bw,popcnt")]] inline std::uint64_t Count(std::uint64_t Bits) {
-  return static_cast<std::uint64_t>(__builtin_popcountll(Bits));
-}
+inline __m512i HighNibbles(__m512i Input) { return _mm512_and_si512(_mm512_srli_epi16(Input, 4), Bytes(0x0F)); }
 
-// The bytes of Data[Begin, End), at most 64, with the three bytes before Begin in front
-// (blanks for those before the run) and blanks behind.
-struct TStage {
-  std::uint8_t Bytes[3 + kVector];
+inline __m512i LowNibbles(__m512i Input) { return _mm512_and_si512(Input, Bytes(0x0F)); }
 
-  TStage(const std::uint8_t* Data, std::size_t Begin, std::size_t End) {
-    std::memset(Bytes, ' ', sizeof Bytes);
-    const std::size_t Before = std::min<std::size_t>(Begin, 3);
-    std::memcpy(Bytes + 3 - Before, Data + Begin - Before, Before + End - Begin);
-  }
-  const std::uint8_t* Vector() const { return Bytes + 3; }
-};
+inline bool AnyZeroByte(__m512i Min) { return _mm512_cmpeq_epi8_mask(Min, _mm512_setzero_si512()) != 0; }
 
-// Line breaks of a run, from masks with one bit a unit.
-struct TBreakTally {
-  std::uint64_t Breaks = 0;  // CR and LF
-  std::uint64_t Pairs = 0;   // LF right after CR
-  std::uint64_t WasCR;       // the unit before the masks was CR
-
-  explicit TBreakTally(bool PrevCR) : WasCR(PrevCR ? 1 : 0) {}
-
-  [[gnu::target("avx512f,avx512bw,popcnt")]] void Add(std::uint64_t Cr, std::uint64_t Lf, unsigned Units) {
-    Breaks += Count(Cr | Lf);
-    Pairs += Count(Lf & ((Cr << 1) | WasCR));
-    WasCR = (Cr >> (Units - 1)) & 1;
-  }
-  // What the line breaks add to the text beyond their own units.
-  std::int64_t Extra() const { return static_cast<std::int64_t>(Breaks) - 2 * static_cast<std::int64_t>(Pairs); }
-};
-
-std::uint64_t Sum(std::uint64_t Units, std::int64_t Extra) {
-  return static_cast<std::uint64_t>(static_cast<std::int64_t>(Units) + Extra);
-}
-
-[[gnu::target("avx512f,avx512bw,popcnt")]] inline bool AnyZeroByte(__m512i Min) {
-  return _mm512_cmpeq_epi8_mask(Min, _mm512_setzero_si512()) != 0;
-}
-
-[[gnu::target("avx512f,avx512bw,popcnt")]] TRunCount CountBytes(const std::uint8_t* Data, std::size_t Size,
-                                                                 bool PrevCR) {
+TRunCount CountBytes(const std::uint8_t* Data, std::size_t Size, bool PrevCR) {
   TRunCount Result;
-  TBreakTally Tally(PrevCR);
+  scan::TLineBreaks Breaks(PrevCR);
   const __m512i Cr = Bytes(13);
   const __m512i Lf = Bytes(10);
   __m512i Min = Bytes(0xFF);
   std::size_t i = 0;
   for (; i + kVector <= Size; i += kVector) {
     const __m512i Input = Load(Data + i);
-    Tally.Add(_mm512_cmpeq_epi8_mask(Input, Cr), _mm512_cmpeq_epi8_mask(Input, Lf), kVector);
+    Breaks.Add(_mm512_cmpeq_epi8_mask(Input, Cr), _mm512_cmpeq_epi8_mask(Input, Lf));
     Min = _mm512_min_epu8(Min, Input);
   }
   if (i < Size) {
-    const __m512i Input = Load(TStage(Data, i, Size).Vector());
-    Tally.Add(_mm512_cmpeq_epi8_mask(Input, Cr), _mm512_cmpeq_epi8_mask(Input, Lf), kVector);
+    const __m512i Input = Load(TStage(Data, i, Size - i).Block());
+    Breaks.Add(_mm512_cmpeq_epi8_mask(Input, Cr), _mm512_cmpeq_epi8_mask(Input, Lf));
     Min = _mm512_min_epu8(Min, Input);
   }
   Result.HasNul = AnyZeroByte(Min);
-  if (!Result.HasNul) Result.Units = Sum(Size, Tally.Extra());
+  if (!Result.HasNul) Result.Units = scan::TotalUnits(Size, Breaks.Extra());
   return Result;
 }
 
 // UTF-16 in either byte order: the units are compared as they lie in memory.
-[[gnu::target("avx512f,avx512bw,popcnt")]] TRunCount CountUnits16(const std::uint8_t* Data, std::size_t Count,
-                                                                   bool BigEndian, bool PrevCR) {
+TRunCount CountUnits16(const std::uint8_t* Data, std::size_t Count, bool BigEndian, bool PrevCR) {
   TRunCount Result;
-  TBreakTally Tally(PrevCR);
+  scan::TLineBreaks Breaks(PrevCR);
   const __m512i Cr = _mm512_set1_epi16(BigEndian ? 0x0D00 : 0x000D);
   const __m512i Lf = _mm512_set1_epi16(BigEndian ? 0x0A00 : 0x000A);
   constexpr std::size_t kUnits = kVector / 2;
@@ -112,131 +72,201 @@ std::uint64_t Sum(std::uint64_t Units, std::int64_t Extra) {
   std::size_t i = 0;
   for (; i + kUnits <= Count; i += kUnits) {
     const __m512i Input = Load(Data + 2 * i);
-    Tally.Add(_mm512_cmpeq_epi16_mask(Input, Cr), _mm512_cmpeq_epi16_mask(Input, Lf), kUnits);
+    Breaks.Add(_mm512_cmpeq_epi16_mask(Input, Cr), _mm512_cmpeq_epi16_mask(Input, Lf), kUnits);
     Min = _mm512_min_epu16(Min, Input);
   }
   if (i < Count) {
-    const __m512i Input = Load(TStage(Data, 2 * i, 2 * Count).Vector());
-    Tally.Add(_mm512_cmpeq_epi16_mask(Input, Cr), _mm512_cmpeq_epi16_mask(Input, Lf), kUnits);
+    const __m512i Input = Load(TStage(Data, 2 * i, 2 * (Count - i)).Block());
+    Breaks.Add(_mm512_cmpeq_epi16_mask(Input, Cr), _mm512_cmpeq_epi16_mask(Input, Lf), kUnits);
     Min = _mm512_min_epu16(Min, Input);
   }
   Result.HasNul = _mm512_cmpeq_epi16_mask(Min, _mm512_setzero_si512()) != 0;
-  if (!Result.HasNul) Result.Units = Sum(Count, Tally.Extra());
+  if (!Result.HasNul) Result.Units = scan::TotalUnits(Count, Breaks.Extra());
   return Result;
 }
 
-// UTF-8 validation by the nibble tables that the AVX2 kernels use too.
-using scan::kFirstHigh;
-using scan::kFirstLow;
-using scan::kSecondHigh;
+// What the line rules need of UTF-8 vectors: their line breaks, and whether a NUL
+// ends the text.
+class TLineRules {
+ public:
+  explicit TLineRules(bool PrevCR) : FBreaks(PrevCR), FMin(Bytes(0xFF)) {}
 
-struct TUtf8Check {
-  __m512i Error;
-  __m512i Last;  // the last vector checked in full; what follows it must not cut off a sequence
-  __m512i FirstHigh, FirstLow, SecondHigh;
+  void Add(__m512i Input) {
+    FBreaks.Add(_mm512_cmpeq_epi8_mask(Input, Bytes(13)), _mm512_cmpeq_epi8_mask(Input, Bytes(10)));
+    FMin = _mm512_min_epu8(FMin, Input);
+  }
+
+  bool HasNul() const { return AnyZeroByte(FMin); }
+  std::int64_t Extra() const { return FBreaks.Extra(); }
+
+ private:
+  scan::TLineBreaks FBreaks;
+  __m512i FMin;
 };
 
-[[gnu::target("avx512f,avx512bw,popcnt")]] inline TUtf8Check NewUtf8Check() {
-  const __m512i Zero = _mm512_setzero_si512();
-  return {Zero, Zero, Table(kFirstHigh), Table(kFirstLow), Table(kSecondHigh)};
-}
+// UTF-8 validation by the nibble tables of scan::kFirstHigh and its siblings, a
+// vector at a time (scan::ForEachBlock).
+class TUtf8Check {
+ public:
+  TUtf8Check()
+      : FError(_mm512_setzero_si512()),
+        FLast(_mm512_setzero_si512()),
+        FFirstHigh(Table(scan::kFirstHigh)),
+        FFirstLow(Table(scan::kFirstLow)),
+        FSecondHigh(Table(scan::kSecondHigh)) {}
 
-[[gnu::target("avx512f,avx512bw,popcnt")]] inline __m512i HighNibbles(__m512i Input) {
-  return _mm512_and_si512(_mm512_srli_epi16(Input, 4), Bytes(0x0F));
-}
+  // A vector of ASCII: a sequence that the vector before cut off stays incomplete.
+  void Ascii() { CheckCutOff(); }
 
-// Checks the vector at At, the three bytes before it readable.
-[[gnu::target("avx512f,avx512bw,popcnt")]] inline void CheckMixed(TUtf8Check& Check, const std::uint8_t* At,
-                                                                   __m512i Input) {
-  const __m512i Before1 = Load(At - 1);
-  const __m512i Special = _mm512_and_si512(
-      _mm512_and_si512(_mm512_shuffle_epi8(Check.FirstHigh, HighNibbles(Before1)),
-                       _mm512_shuffle_epi8(Check.FirstLow, _mm512_and_si512(Before1, Bytes(0x0F)))),
-      _mm512_shuffle_epi8(Check.SecondHigh, HighNibbles(Input)));
-  // Bytes two after a lead E0..FF or three after F0..FF must be continuations.
-  const __m512i Third = _mm512_subs_epu8(Load(At - 2), Bytes(0xE0 - 0x80));
-  const __m512i Fourth = _mm512_subs_epu8(Load(At - 3), Bytes(0xF0 - 0x80));
-  const __m512i Must = _mm512_and_si512(_mm512_or_si512(Third, Fourth), Bytes(0x80));
-  Check.Error = _mm512_or_si512(Check.Error, _mm512_xor_si512(Must, Special));
-  Check.Last = Input;
-}
-
-// The vector checked last cuts off a sequence, which ASCII or the run's end follows:
-// a lead among its last three bytes that needs more bytes than are left.
-[[gnu::target("avx512f,avx512bw,popcnt")]] inline void CheckCutOff(TUtf8Check& Check) {
-  const __m512i Above = _mm512_set_epi64(static_cast<long long>(0xBFDFEFFFFFFFFFFFull), -1, -1, -1, -1, -1, -1, -1);
-  Check.Error = _mm512_or_si512(Check.Error, _mm512_subs_epu8(Check.Last, Above));
-  Check.Last = _mm512_setzero_si512();
-}
-
-[[gnu::target("avx512f,avx512bw,popcnt")]] inline bool CheckPassed(TUtf8Check& Check) {
-  CheckCutOff(Check);
-  return _mm512_test_epi8_mask(Check.Error, Check.Error) == 0;
-}
-
-[[gnu::target("avx512f,avx512bw,popcnt")]] inline void CheckVector(TUtf8Check& Check, const std::uint8_t* At) {
-  const __m512i Input = Load(At);
-  if (_mm512_movepi8_mask(Input) == 0) {
-    CheckCutOff(Check);
-  } else {
-    CheckMixed(Check, At, Input);
+  // A vector with a byte 0x80 or above, the three bytes before it readable; High
+  // holds the high nibbles of its bytes.
+  void Mixed(const std::uint8_t* At, __m512i Input, __m512i High) {
+    const __m512i Before1 = Load(At - 1);
+    const __m512i Special = _mm512_and_si512(
+        _mm512_and_si512(_mm512_shuffle_epi8(FFirstHigh, HighNibbles(Before1)),
+                         _mm512_shuffle_epi8(FFirstLow, LowNibbles(Before1))),
+        _mm512_shuffle_epi8(FSecondHigh, High));
+    // Bytes two after a lead E0..FF or three after F0..FF must be continuations.
+    const __m512i Third = _mm512_subs_epu8(Load(At - 2), Bytes(0xE0 - 0x80));
+    const __m512i Fourth = _mm512_subs_epu8(Load(At - 3), Bytes(0xF0 - 0x80));
+    const __m512i Must = _mm512_and_si512(_mm512_or_si512(Third, Fourth), Bytes(0x80));
+    FError = _mm512_or_si512(FError, _mm512_xor_si512(Must, Special));
+    FLast = Input;
   }
-}
 
-// The first vector and a last, partial one go through a stage.
-[[gnu::target("avx512f,avx512bw,popcnt")]] bool ValidUtf8(const std::uint8_t* Data, std::size_t Size) {
-  TUtf8Check Check = NewUtf8Check();
-  const std::size_t First = std::min(Size, kVector);
-  CheckVector(Check, TStage(Data, 0, First).Vector());
-  std::size_t i = First;
-  for (; i + kVector <= Size; i += kVector) CheckVector(Check, Data + i);
-  if (i < Size) CheckVector(Check, TStage(Data, i, Size).Vector());
-  return CheckPassed(Check);
-}
+  // Also fails a sequence that the last vector cut off.
+  bool Passed() {
+    CheckCutOff();
+    return _mm512_test_epi8_mask(FError, FError) == 0;
+  }
 
-struct TUtf8Tally {
-  __m512i Min;
-  std::uint64_t Units = 0;
-  TBreakTally Breaks;
+ private:
+  // A lead among the last three bytes of the vector checked last that needs more
+  // bytes than are left.
+  void CheckCutOff() {
+    const __m512i Above = _mm512_set_epi64(static_cast<long long>(0xBFDFEFFFFFFFFFFFull), -1, -1, -1, -1, -1, -1, -1);
+    FError = _mm512_or_si512(FError, _mm512_subs_epu8(FLast, Above));
+    FLast = _mm512_setzero_si512();
+  }
+
+  __m512i FError;
+  __m512i FLast;  // the last vector checked in full; what follows it must not cut off a sequence
+  __m512i FFirstHigh, FFirstLow, FSecondHigh;
 };
 
-// UTF-16 units of a vector: every byte but continuation bytes, and the lead of a
-// four-byte sequence once more for its surrogate pair.
-[[gnu::target("avx512f,avx512bw,popcnt")]] inline void CountVector(TUtf8Check& Check, TUtf8Tally& Tally,
-                                                                    const std::uint8_t* At) {
-  const __m512i Input = Load(At);
-  if (_mm512_movepi8_mask(Input) == 0) {
-    CheckCutOff(Check);
-    Tally.Units += kVector;
-  } else {
-    CheckMixed(Check, At, Input);
-    Tally.Units += kVector - Count(_mm512_cmplt_epi8_mask(Input, Bytes(0xC0))) +
-                   Count(_mm512_cmpge_epu8_mask(Input, Bytes(0xF0)));
+struct TValidBlock {
+  TUtf8Check Check;
+
+  void operator()(const std::uint8_t* At) {
+    const __m512i Input = Load(At);
+    if (_mm512_movepi8_mask(Input) == 0) {
+      Check.Ascii();
+    } else {
+      Check.Mixed(At, Input, HighNibbles(Input));
+    }
   }
-  Tally.Breaks.Add(_mm512_cmpeq_epi8_mask(Input, Bytes(13)), _mm512_cmpeq_epi8_mask(Input, Bytes(10)), kVector);
-  Tally.Min = _mm512_min_epu8(Tally.Min, Input);
+};
+
+bool ValidUtf8(const std::uint8_t* Data, std::size_t Size) {
+  TValidBlock Block;
+  scan::ForEachBlock<kVector>(Data, Size, Block);
+  return Block.Check.Passed();
 }
 
-[[gnu::target("avx512f,avx512bw,popcnt")]] TRunCount CountUtf8(const std::uint8_t* Data, std::size_t Size,
-                                                                bool PrevCR) {
+// Counts kept while the UTF-8 check runs. The units of a vector: every byte but
+// continuation bytes, and the lead of a four-byte sequence once more for its
+// surrogate pair.
+class TUtf8CountBlock {
+ public:
+  explicit TUtf8CountBlock(bool PrevCR) : FLines(PrevCR) {}
+
+  void operator()(const std::uint8_t* At) {
+    const __m512i Input = Load(At);
+    FLines.Add(Input);
+    if (_mm512_movepi8_mask(Input) == 0) {
+      FCheck.Ascii();
+      FUnits += kVector;
+      return;
+    }
+    FCheck.Mixed(At, Input, HighNibbles(Input));
+    FUnits += kVector - static_cast<std::uint64_t>(std::popcount(_mm512_cmplt_epi8_mask(Input, Bytes(0xC0)))) +
+              static_cast<std::uint64_t>(std::popcount(_mm512_cmpge_epu8_mask(Input, Bytes(0xF0))));
+  }
+
+  bool Valid() { return FCheck.Passed(); }
+  bool HasNul() const { return FLines.HasNul(); }
+  std::uint64_t Units(std::size_t Padding) const { return scan::TotalUnits(FUnits - Padding, FLines.Extra()); }
+
+ private:
+  TUtf8Check FCheck;
+  TLineRules FLines;
+  std::uint64_t FUnits = 0;
+};
+
+TRunCount CountUtf8(const std::uint8_t* Data, std::size_t Size, bool PrevCR) {
   TRunCount Result;
-  if (Size == 0) return Result;
-  TUtf8Check Check = NewUtf8Check();
-  TUtf8Tally Tally{Bytes(0xFF), 0, TBreakTally(PrevCR)};
-  const std::size_t First = std::min(Size, kVector);
-  std::size_t Padding = kVector - First;
-  CountVector(Check, Tally, TStage(Data, 0, First).Vector());
-  std::size_t i = First;
-  for (; i + kVector <= Size; i += kVector) CountVector(Check, Tally, Data + i);
-  if (i < Size) {
-    Padding += kVector - (Size - i);
-    CountVector(Check, Tally, TStage(Data, i, Size).Vector());
-  }
-  Result.Valid = CheckPassed(Check);
-  Result.HasNul = AnyZeroByte(Tally.Min);
-  Result.Units = Sum(Tally.Units - Padding, Tally.Breaks.Extra());
+  TUtf8CountBlock Block(PrevCR);
+  const std::size_t Padding = scan::ForEachBlock<kVector>(Data, Size, Block);
+  Result.Valid = Block.Valid();
+  Result.HasNul = Block.HasNul();
+  Result.Units = Block.Units(Padding);
   return Result;
 }
+
+// UTF-8 with replacement, 64 bytes at a time by the rules of scan::TReplacingUnits:
+// the well-formed pairs of each byte and the byte before it come from the nibble
+// tables of scan::kPairFirstHigh and its siblings.
+class TReplacingBlock {
+ public:
+  // The bytes of Kinds that are Least or above, by the top bit of their sum with
+  // what carries Least into it.
+  static std::uint64_t AtLeast(__m512i Kinds, int Least) {
+    return _mm512_movepi8_mask(_mm512_adds_epu8(Kinds, Bytes(0x80 - Least)));
+  }
+
+  explicit TReplacingBlock(bool PrevCR)
+      : FLines(PrevCR),
+        FFirstHigh(Table(scan::kPairFirstHigh)),
+        FFirstLow(Table(scan::kPairFirstLow)),
+        FSecondHigh(Table(scan::kPairSecondHigh)) {}
+
+  void operator()(const std::uint8_t* At) {
+    const __m512i Input = Load(At);
+    FLines.Add(Input);
+    const std::uint64_t Cont = _mm512_cmplt_epi8_mask(Input, Bytes(0xC0));  // 80..BF, signed
+    if (Cont == 0) {
+      FUnits.Plain();
+      return;
+    }
+    const __m512i Before1 = Load(At - 1);
+    const __m512i Kinds =
+        _mm512_and_si512(_mm512_and_si512(_mm512_shuffle_epi8(FFirstHigh, HighNibbles(Before1)),
+                                          _mm512_shuffle_epi8(FFirstLow, LowNibbles(Before1))),
+                         _mm512_shuffle_epi8(FSecondHigh, HighNibbles(Input)));
+    FUnits.Mixed(Cont, AtLeast(Kinds, 1), AtLeast(Kinds, scan::kPairE0), AtLeast(Kinds, scan::kPairF0));
+  }
+
+  bool HasNul() const { return FLines.HasNul(); }
+  std::uint64_t Units(std::uint64_t Padding) const {
+    return scan::TotalUnits(FUnits.Units() - Padding, FLines.Extra());
+  }
+
+ private:
+  scan::TReplacingUnits<1> FUnits;
+  TLineRules FLines;
+  __m512i FFirstHigh, FFirstLow, FSecondHigh;
+};
+
+TRunCount CountUtf8Replacing(const std::uint8_t* Data, std::size_t Size, bool PrevCR) {
+  TRunCount Result;
+  TReplacingBlock Block(PrevCR);
+  const std::size_t Padding = scan::ForEachBlock<kVector>(Data, Size, Block);
+  Result.HasNul = Block.HasNul();
+  if (!Result.HasNul) Result.Units = Block.Units(Padding);
+  return Result;
+}
+
+FILETEXT_TARGET_REGION_END
 
 }  // namespace
 
@@ -246,7 +276,7 @@ const TScanKernels* Avx512ScanKernels() {
     return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0 &&
            __builtin_cpu_supports("popcnt") != 0;
   }();
-  static const TScanKernels Kernels{"avx512", CountBytes, CountUtf8, ValidUtf8, CountUnits16};
+  static const TScanKernels Kernels{"avx512", CountBytes, CountUtf8, CountUtf8Replacing, ValidUtf8, CountUnits16};
   return Supported ? &Kernels : nullptr;
 }
 

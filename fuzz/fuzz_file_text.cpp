@@ -2,7 +2,9 @@
 // four bytes chooses the position, the block size and the kernel set; the rest is
 // the file. Every block size and kernel set must give the model's answer, and an
 // ill-formed file must fail exactly where the model fails. Each input is looked up
-// twice: with Windows-1252 and with UTF-8 as the ANSI code page.
+// twice: with Windows-1252 and with UTF-8 as the ANSI code page. The counting
+// kernels of every set also take the file's bytes as one run, against the portable
+// kernels and, for UTF-8, against the model's decoding.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -97,6 +99,40 @@ void Check(const std::uint8_t* Data, std::string_view File, const TAnsiDecode& A
   FUZZ_CHECK(Lookup(File, Position, File.size() + 1, Chosen, NewDecoder) == Expected);
 }
 
+// A kernel's count against the model's: std::nullopt when the run holds U+0000.
+bool SameCount(const std::optional<std::uint64_t>& Expected, const filetext::TRunCount& Got) {
+  return Expected ? !Got.HasNul && Got.Units == *Expected : Got.HasNul;
+}
+
+bool SameCount(const filetext::TRunCount& Expected, const filetext::TRunCount& Got) {
+  return Expected.HasNul == Got.HasNul && (Expected.HasNul || Expected.Units == Got.Units);
+}
+
+void CheckKernels(std::string_view Run, bool PrevCR) {
+  const auto* Data = reinterpret_cast<const std::uint8_t*>(Run.data());
+  const std::size_t Size = Run.size();
+  bool WellFormed = true;
+  try {
+    ReferenceFileText("\xEF\xBB\xBF" + std::string(Run), Cp1252Text);
+  } catch (const EEncodingError&) {
+    WellFormed = false;
+  }
+  const std::optional<std::uint64_t> Replaced = ReferenceRunUnits(Utf8AnsiText(Run), PrevCR);
+  const filetext::TScanKernels& Portable = filetext::PortableScanKernels();
+  for (const filetext::TScanKernels* Kernels : filetext::AvailableScanKernels()) {
+    FUZZ_CHECK(SameCount(Replaced, Kernels->CountUtf8Replacing(Data, Size, PrevCR)));
+    const filetext::TRunCount Strict = Kernels->CountUtf8(Data, Size, PrevCR);
+    FUZZ_CHECK(Strict.Valid == WellFormed);
+    FUZZ_CHECK(Kernels->ValidUtf8(Data, Size) == WellFormed);
+    if (WellFormed) FUZZ_CHECK(SameCount(Replaced, Strict));
+    FUZZ_CHECK(SameCount(Portable.CountBytes(Data, Size, PrevCR), Kernels->CountBytes(Data, Size, PrevCR)));
+    for (const bool BigEndian : {false, true}) {
+      FUZZ_CHECK(SameCount(Portable.CountUnits16(Data, Size / 2, BigEndian, PrevCR),
+                           Kernels->CountUnits16(Data, Size / 2, BigEndian, PrevCR)));
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
@@ -104,5 +140,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   const std::string_view File(reinterpret_cast<const char*>(Data + 4), Size - 4);
   Check(Data, File, Cp1252Text, TCp1252Decoder::New);
   Check(Data, File, Utf8AnsiText, platform::NewUtf8AnsiDecoder);
+  CheckKernels(File, (Data[3] & 0x80) != 0);
   return 0;
 }

@@ -168,6 +168,29 @@ inline std::string Printable(std::string_view Data) {
   return Shown;
 }
 
+// Ill-formed UTF-8 of every kind: stray continuation bytes, sequences cut short
+// (by ASCII, a line break or another lead too), overlong forms, surrogates, code
+// points above U+10FFFF and the bytes that never occur.
+inline constexpr const char* kUtf8Faults[] = {
+    "\x80", "\xBF", "\x80\x80\x80\x80", "\xC3", "\xE2\x82", "\xF0\x9F\x98", "\xF0\x9F\x41", "\xE2\x82\r",
+    "\xC3\n", "\xE2\xE2\x82\xAC", "\xC0\x80", "\xC1\xBF", "\xE0\x80\x80", "\xE0\x9F\xBF", "\xED\xA0\x80",
+    "\xED\xBF\xBF", "\xF0\x80\x80\x80", "\xF0\x8F\xBF\xBF", "\xF4\x90\x80\x80", "\xF5\x80\x80\x80",
+    "\xF7\xBF\xBF\xBF", "\xF8\x88\x80\x80\x80", "\xFC\x84\x80\x80\x80\x80", "\xFE", "\xFF",
+};
+
+// Well-formed sequences at the edges of the lead bytes' ranges.
+inline constexpr const char* kUtf8Edges[] = {
+    "\xC2\x80", "\xDF\xBF", "\xE0\xA0\x80", "\xEC\xBF\xBF", "\xED\x80\x80", "\xED\x9F\xBF", "\xEE\x80\x80",
+    "\xEF\xBF\xBF", "\xF0\x90\x80\x80", "\xF3\xBF\xBF\xBF", "\xF4\x80\x80\x80", "\xF4\x8F\xBF\xBF",
+};
+
+// Both of the above.
+inline std::vector<std::string> Utf8Pieces() {
+  std::vector<std::string> Pieces(std::begin(kUtf8Faults), std::end(kUtf8Faults));
+  Pieces.insert(Pieces.end(), std::begin(kUtf8Edges), std::end(kUtf8Edges));
+  return Pieces;
+}
+
 // Inputs biased toward what the rules and the block boundaries make hard.
 class TInputs {
  public:
@@ -206,31 +229,23 @@ class TInputs {
         "\xF0\x9F\x98\x80",      // U+1F600
         "\xF4\x8F\xBF\xBF",      // U+10FFFF
     };
-    static const char* const kFaults[] = {
-        "\x80", "\xBF", "\xC3", "\xE2\x82", "\xF0\x9F\x98", "\xC0\x80", "\xC1\xBF", "\xE0\x80\x80",
-        "\xE0\x9F\xBF", "\xED\xA0\x80", "\xED\xBF\xBF", "\xF0\x80\x80\x80", "\xF0\x8F\xBF\xBF",
-        "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\xF8\x88\x80\x80\x80", "\xFE", "\xFF",
-    };
     std::string Data = "\xEF\xBB\xBF";
     while (Data.size() < Size) {
       if (Below(200) == 0) Data += '\0';
       Data += kPieces[Below(std::size(kPieces))];
     }
-    if (Faulty) Data.insert(3 + Below(Data.size() - 2), kFaults[Below(std::size(kFaults))]);
+    if (Faulty) Data.insert(3 + Below(Data.size() - 2), kUtf8Faults[Below(std::size(kUtf8Faults))]);
     return Data;
   }
 
   // UTF-8 without mark, with up to Faults ill-formed parts anywhere, also inside a
   // sequence.
   std::string Utf8WithoutMark(std::size_t Size, std::size_t Faults) {
-    static const char* const kFaults[] = {
-        "\x80", "\xBF", "\xC3", "\xE2\x82", "\xF0\x9F\x98", "\xC0\x80", "\xC1\xBF", "\xE0\x80\x80",
-        "\xE0\x9F\xBF", "\xED\xA0\x80", "\xF0\x80\x80\x80", "\xF0\x9F\x41", "\xF4\x90\x80\x80",
-        "\xF5\x80", "\xF8\x88\x80\x80\x80", "\xFE", "\xFF", "\xE2\x82\r", "\xC3\n",
-    };
     std::string Data = Utf8(Size, false).substr(3);
     const std::size_t Count = Below(Faults + 1);
-    for (std::size_t k = 0; k < Count; ++k) Data.insert(Below(Data.size() + 1), kFaults[Below(std::size(kFaults))]);
+    for (std::size_t k = 0; k < Count; ++k) {
+      Data.insert(Below(Data.size() + 1), kUtf8Faults[Below(std::size(kUtf8Faults))]);
+    }
     return Data;
   }
 

@@ -165,3 +165,19 @@ std::u16string ReferenceFileText(std::string_view Bytes) {
     return Text;
   });
 }
+
+std::optional<std::uint64_t> ReferenceRunUnits(std::u16string_view Units, bool PrevCR) {
+  std::uint64_t Count = 0;
+  for (const char16_t Unit : Units) {
+    if (Unit == 0) return std::nullopt;
+    if (Unit == u'\r') {
+      Count += 2;
+    } else if (Unit == u'\n') {
+      Count += PrevCR ? 0 : 2;
+    } else {
+      Count += 1;
+    }
+    PrevCR = Unit == u'\r';
+  }
+  return Count;
+}

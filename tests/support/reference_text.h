@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,3 +23,8 @@ std::u16string ReferenceFileText(std::string_view Bytes);
 /// each maximal ill-formed subpart (the longest start of a well-formed sequence, at
 /// least one byte) replaced by one U+FFFD.
 std::u16string Utf8AnsiText(std::string_view Bytes);
+
+/// What a run of decoded code units adds to the text, counted one unit at a time: a
+/// CR, and an LF that does not follow a CR, stand for CR LF, an LF right after a CR
+/// (PrevCR for the first unit) for nothing. std::nullopt when the run holds U+0000.
+std::optional<std::uint64_t> ReferenceRunUnits(std::u16string_view Units, bool PrevCR);
