@@ -8,6 +8,7 @@ import os
 import resource
 import select
 import signal
+import struct
 import subprocess
 import termios
 import time
@@ -34,7 +35,7 @@ class Terminal:
     """The program started on a fresh pseudo-terminal; the test types on its master side."""
 
     def __init__(self, adjust=None, type_ahead=b"", ignore_hangup=False, command=None, stdout=None,
-                 pass_fds=(), env=None, stderr_to_terminal=False):
+                 pass_fds=(), env=None, stderr_to_terminal=False, window=None):
         self.ignore_hangup = ignore_hangup
         self.master, self.slave = os.openpty()
         settings = termios.tcgetattr(self.slave)
@@ -43,6 +44,9 @@ class Terminal:
         if adjust:
             adjust(settings)
         termios.tcsetattr(self.slave, termios.TCSANOW, settings)
+        if window:
+            rows, columns = window
+            fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
         self.before = termios.tcgetattr(self.slave)
         if type_ahead:
             os.write(self.master, type_ahead)
@@ -81,14 +85,20 @@ class Terminal:
         self.output += data
         return bool(data)
 
-    def read_until(self, expected, count=1):
-        """Reads the terminal's output until expected has come count times."""
+    def read_while(self, waiting, failure):
+        """Reads the terminal's output as long as waiting() holds; AssertionError with
+        failure() after TIMEOUT."""
         deadline = time.monotonic() + TIMEOUT
-        while self.output.count(expected) < count:
+        while waiting():
             left = deadline - time.monotonic()
             if left <= 0:
-                raise AssertionError(f"waited for {expected!r}, got {self.output!r}")
+                raise AssertionError(failure())
             self._read_some(min(left, 0.5))
+
+    def read_until(self, expected, count=1):
+        """Reads the terminal's output until expected has come count times."""
+        self.read_while(lambda: self.output.count(expected) < count,
+                        lambda: f"waited for {expected!r}, got {self.output!r}")
 
     def wait_for_key_read(self):
         """Waits until the program reads a key: its terminal is non-canonical then."""

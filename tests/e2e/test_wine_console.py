@@ -11,19 +11,16 @@ whatever the console mode, so neither the symbols of raw output nor the
 virtual-terminal mode around each write can be seen through it. The unit tests
 show those with the fake console (OutputChannelTest, QueryTest and DriverTest)."""
 
-import fcntl
 import os
 import re
 import select
-import struct
-import subprocess
 import termios
 import time
 import unittest
 
 import support
+import terminal_support
 
-TIMEOUT = 20
 UNDER_WINE = any("wine" in os.path.basename(part) for part in support.EMULATOR)
 
 # Wine draws a blank that ends what it writes as "move right" (CSI n C); the other
@@ -39,97 +36,44 @@ def screen_text(drawn):
     return text.decode("utf-8", errors="replace")
 
 
-class WineConsole:
+class WineConsole(terminal_support.Terminal):
     """The program under Wine on a fresh pseudo-terminal, its controlling terminal."""
 
     def __init__(self, args=()):
-        self.master, self.slave = os.openpty()
-        settings = termios.tcgetattr(self.slave)
-        settings[1] &= ~termios.ONLCR  # the bytes read are the bytes drawn
-        termios.tcsetattr(self.slave, termios.TCSANOW, settings)
-        # Wide enough that no line of the program wraps.
-        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 30, 120, 0, 0))
-        self.drawn = b""
-        self.process = subprocess.Popen(
-            support.EMULATOR + [support.PROGRAM] + list(args),
-            stdin=self.slave,
-            stdout=self.slave,
-            stderr=subprocess.PIPE,
+        super().__init__(
+            command=support.EMULATOR + [support.PROGRAM] + list(args),
             env=dict(os.environ, ZEICHENWERT_WINE_CONSOLE="1"),
-            preexec_fn=self._child_setup,
-            close_fds=True,
+            window=(30, 120),  # wide enough that no line of the program wraps
         )
 
-    @staticmethod
-    def _child_setup():
-        os.setsid()
-        fcntl.ioctl(0, termios.TIOCSCTTY, 0)
-
-    def _read_some(self, timeout):
-        ready, _, _ = select.select([self.master], [], [], timeout)
-        if not ready:
-            return False
-        try:
-            data = os.read(self.master, 65536)
-        except OSError:
-            return False
-        self.drawn += data
-        return bool(data)
-
     def text(self):
-        return screen_text(self.drawn)
+        return screen_text(self.output)
 
     def wait_for_text(self, expected):
-        deadline = time.monotonic() + TIMEOUT
-        while expected not in self.text():
-            left = deadline - time.monotonic()
-            if left <= 0:
-                raise AssertionError(f"waited for {expected!r}, the console shows {self.text()!r}")
-            self._read_some(min(left, 0.5))
+        self.read_while(lambda: expected not in self.text(),
+                        lambda: f"waited for {expected!r}, the console shows {self.text()!r}")
 
     def wait_for_key_read(self):
         """Waits for the prompt and for Wine's console to take the terminal's keys: it
         switches the terminal's own echo off a little after it has drawn the prompt."""
         self.wait_for_text("Zeichen: ")
-        deadline = time.monotonic() + TIMEOUT
-        while termios.tcgetattr(self.slave)[3] & termios.ECHO:
-            if time.monotonic() > deadline:
-                raise AssertionError("Wine's console never took the terminal's keys")
-            time.sleep(0.01)
-
-    def type(self, keys):
-        os.write(self.master, keys)
-
-    def finish(self):
-        """Waits for the end of the run and what it drew; returns the exit code."""
-        code = self.process.wait(timeout=TIMEOUT)
-        self.stderr = self.process.stderr.read()
-        while self._read_some(0.1):
-            pass
-        return code
+        terminal_support.wait_until(lambda: not self.settings()[terminal_support.LFLAG] & termios.ECHO,
+                                    "Wine's console never took the terminal's keys")
 
     def next_reader_gets(self):
         """What the next reader of the terminal finds there: every byte waiting, read
         without waiting for a line end (a paste cut by a line end would leave one first)."""
-        found = termios.tcgetattr(self.slave)
-        keys = termios.tcgetattr(self.slave)
-        keys[3] &= ~(termios.ICANON | termios.ECHO)
-        keys[6][termios.VMIN] = 0
-        keys[6][termios.VTIME] = 0
+        found = self.settings()
+        keys = self.settings()
+        keys[terminal_support.LFLAG] &= ~(termios.ICANON | termios.ECHO)
+        keys[terminal_support.CC][termios.VMIN] = 0
+        keys[terminal_support.CC][termios.VTIME] = 0
         termios.tcsetattr(self.slave, termios.TCSANOW, keys)
         try:
             ready, _, _ = select.select([self.slave], [], [], 0.3)
             return os.read(self.slave, 65536) if ready else b""
         finally:
             termios.tcsetattr(self.slave, termios.TCSANOW, found)
-
-    def close(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-        self.process.stderr.close()
-        os.close(self.master)
-        os.close(self.slave)
 
 
 def run_keys(keys):
@@ -203,8 +147,8 @@ class WineConsoleTest(support.ProgramTest):
         try:
             code = console.finish()
             self.assertEqual(code, 0, "exit code")
-            self.assertNotIn(b"\x1b[2J", console.drawn, "escape sequence reached the terminal")
-            self.assertNotIn(b"\x1b]0;", console.drawn, "escape sequence reached the terminal")
+            self.assertNotIn(b"\x1b[2J", console.output, "escape sequence reached the terminal")
+            self.assertNotIn(b"\x1b]0;", console.output, "escape sequence reached the terminal")
         finally:
             console.close()
 
