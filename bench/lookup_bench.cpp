@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "filetext/file_text.h"
 #include "filetext/text_scan.h"
@@ -21,6 +22,31 @@
 #include "runtime/exceptions.h"
 #include "text/utf8.h"
 
+namespace {
+
+// The system's own services, but UTF-8 as the ANSI code page.
+class TUtf8AnsiSystem : public platform::TSystem {
+ public:
+  void Beep() override { Real().Beep(); }
+  std::u16string ProgramFileName() override { return Real().ProgramFileName(); }
+  std::vector<std::u16string> ProcessArguments() override { return Real().ProcessArguments(); }
+  std::uint32_t SetErrorMode(std::uint32_t Mode) override { return Real().SetErrorMode(Mode); }
+  char16_t UpperCase(char16_t Unit) override { return Real().UpperCase(Unit); }
+  bool FileExists(const std::u16string& Name) override { return Real().FileExists(Name); }
+  platform::TArgumentMeaning WholeArgumentMeaning(const std::u16string& Argument) override {
+    return Real().WholeArgumentMeaning(Argument);
+  }
+  std::unique_ptr<platform::TFile> OpenFile(const std::u16string& Name, int& ErrorCode) override {
+    return Real().OpenFile(Name, ErrorCode);
+  }
+  std::unique_ptr<platform::TAnsiDecoder> NewAnsiDecoder() override { return platform::NewUtf8AnsiDecoder(); }
+
+ private:
+  static platform::TSystem& Real() { return platform::RealSystem(); }
+};
+
+}  // namespace
+
 int main(int ArgC, char** ArgV) {
   if (ArgC < 3) {
     std::fprintf(stderr, "usage: %s FILE POSITION [kernels=NAME] [block=BYTES] [ansi=utf8]\n", ArgV[0]);
@@ -28,7 +54,7 @@ int main(int ArgC, char** ArgV) {
   }
   platform::InitProcess(ArgC, ArgV);
   filetext::TLookupOptions Options;
-  std::unique_ptr<platform::TAnsiDecoder> Utf8;
+  TUtf8AnsiSystem Utf8AnsiSystem;
   for (int i = 3; i < ArgC; ++i) {
     const std::string Argument = ArgV[i];
     if (Argument.rfind("kernels=", 0) == 0) {
@@ -41,10 +67,7 @@ int main(int ArgC, char** ArgV) {
       }
     }
     if (Argument.rfind("block=", 0) == 0) Options.BlockSize = std::strtoull(Argument.c_str() + 6, nullptr, 10);
-    if (Argument == "ansi=utf8") {
-      Utf8 = platform::NewUtf8AnsiDecoder();
-      Options.Ansi = Utf8.get();
-    }
+    if (Argument == "ansi=utf8") platform::SetSystem(&Utf8AnsiSystem);
   }
   try {
     const std::optional<char16_t> Unit =

@@ -20,12 +20,7 @@ std::optional<char16_t> LookupFileText(const std::u16string& Name, std::int64_t 
   int ErrorCode = 0;
   const std::unique_ptr<platform::TFile> File = platform::System().OpenFile(Name, ErrorCode);
   if (!File) throw EInOutError(ErrorCode);
-  std::unique_ptr<platform::TAnsiDecoder> OwnDecoder;
-  platform::TAnsiDecoder* Ansi = Options.Ansi;
-  if (Ansi == nullptr) {
-    OwnDecoder = platform::NewAnsiDecoder();
-    Ansi = OwnDecoder.get();
-  }
+  const std::unique_ptr<platform::TAnsiDecoder> Ansi = platform::System().NewAnsiDecoder();
   TTextLookup Lookup(Position, *Ansi, Options.Kernels != nullptr ? *Options.Kernels : BestScanKernels());
   const std::size_t BlockSize = Options.BlockSize > 0 ? Options.BlockSize : kFileBlockSize;
   const std::unique_ptr<std::uint8_t[]> Block(new std::uint8_t[BlockSize]);

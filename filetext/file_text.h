@@ -5,10 +5,6 @@
 #include <optional>
 #include <string>
 
-namespace platform {
-class TAnsiDecoder;
-}
-
 namespace filetext {
 
 struct TScanKernels;
@@ -22,12 +18,12 @@ inline constexpr std::size_t kFirstReadSize = 16 * 1024;
 struct TLookupOptions {
   std::size_t BlockSize = kFileBlockSize;
   const TScanKernels* Kernels = nullptr;  ///< nullptr: the fastest the processor runs
-  platform::TAnsiDecoder* Ansi = nullptr;  ///< nullptr: the system's ANSI code page
 };
 
 /// The code unit at 1-based Position of the text that loading the file Name gives
-/// (byte-order mark or ANSI code page, lines cut at CR, LF and CR LF up to the first
-/// U+0000, each line followed by CR LF); std::nullopt when the text is shorter.
+/// (byte-order mark or the ANSI code page, lines cut at CR, LF and CR LF up to the
+/// first U+0000, each line followed by CR LF); std::nullopt when the text is
+/// shorter. The file and the ANSI code page come from platform::System().
 /// Reads the file in blocks, no further than the answer needs, with memory that
 /// does not grow with the file. Throws EInOutError(code) when the file cannot be
 /// opened or read, and EEncodingError for ill-formed UTF-8 after a UTF-8 mark or a

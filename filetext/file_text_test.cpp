@@ -56,7 +56,7 @@ TEST(FileTextLookup, WorkedExamples) {
         SCOPED_TRACE(std::string(Kernels->Name) + ", blocks of " + std::to_string(BlockSize));
         TFakePlatform Platform;
         Platform.System.Files[u"t.txt"] = Case.Data;
-        const TLookupOptions Options{BlockSize, Kernels, nullptr};
+        const TLookupOptions Options{BlockSize, Kernels};
         if (Case.Fails) {
           for (const std::int64_t Position : {1, 5}) {
             EXPECT_THROW(LookupFileText(u"t.txt", Position, Options), EEncodingError);
@@ -70,6 +70,18 @@ TEST(FileTextLookup, WorkedExamples) {
       }
     }
   }
+}
+
+// A file without mark is read in the ANSI code page of the installed services.
+TEST(FileTextLookup, FileWithoutMarkIsReadInTheServicesAnsiCodePage) {
+  TFakePlatform Platform;
+  Platform.System.Files[u"t.txt"] = "\xC3\x84\xFF\x81\x41";
+  EXPECT_EQ(LookupFileText(u"t.txt", 1), u'\u00C3');
+  Platform.System.AnsiDecoder = NewUtf8Ansi;
+  EXPECT_EQ(LookupFileText(u"t.txt", 1), u'\u00C4');
+  EXPECT_EQ(LookupFileText(u"t.txt", 2), u'\uFFFD');
+  Platform.System.AnsiDecoder = NewToyDbcs;
+  EXPECT_EQ(LookupFileText(u"t.txt", 2), ToyPair(0x84, 0xFF));
 }
 
 // A UTF-8 file is checked to its end, whatever the position asks for.

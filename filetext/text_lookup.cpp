@@ -32,7 +32,7 @@ TTextLookup::TTextLookup(std::int64_t Position, platform::TAnsiDecoder& Ansi, co
     : FPosition(Position),
       FAnsi(Ansi),
       FAnsiTable(Ansi.SingleByteTable()),
-      FAnsiUtf8(Ansi.IsUtf8()),
+      FAnsiUtf8(Ansi.Kind() == platform::TAnsiKind::Utf8),
       FKernels(Kernels) {
   if (Position < 1) Answer(std::nullopt);
 }

@@ -50,8 +50,8 @@ TEST(FileTextLookup, CountsPositionsBeyondFourGigaUnits) {
   while (Block.size() < (1u << 20)) Block += std::string(62, 'x') + "\r\n";
   const auto* Data = reinterpret_cast<const std::uint8_t*>(Block.data());
   const std::int64_t Position = (std::int64_t{1} << 32) + 64;  // the LF at the end of a line
-  TCp1252Decoder Ansi;
-  TTextLookup Lookup(Position, Ansi);
+  const std::unique_ptr<platform::TAnsiDecoder> Ansi = NewCp1252();
+  TTextLookup Lookup(Position, *Ansi);
   std::int64_t Fed = 0;
   bool More = true;
   while (More && Fed <= Position) {
@@ -213,32 +213,6 @@ TEST(FileTextLookup, Utf8AnsiStopsReadingAtThePosition) {
       EXPECT_EQ(Fed + (Fed < Case.Data.size() ? 1 : 0), Case.BytesNeeded) << Kernels->Name;
       const std::u16string Text = ReferenceFileText(Case.Data, Utf8AnsiText);
       EXPECT_EQ(Lookup.Finish(), Text[static_cast<std::size_t>(Case.Position - 1)]) << Kernels->Name;
-    }
-  }
-}
-
-// The decoder of UTF-8 as the ANSI code page, for whoever decodes through the
-// interface, gives the model's text wherever the blocks end.
-TEST(FileTextLookup, Utf8AnsiDecoderDecodesAsTheModelInAnyBlocks) {
-  TInputs Inputs(31);
-  for (int Round = 0; Round < 200; ++Round) {
-    const std::string Data = Round % 2 == 0 ? Inputs.Utf8WithoutMark(Inputs.Length(), 6) : Inputs.Random(Inputs.Length());
-    const std::u16string Expected = Utf8AnsiText(Data);
-    for (const std::size_t BlockSize : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5}, Data.size() + 1}) {
-      const std::unique_ptr<platform::TAnsiDecoder> Decoder = NewUtf8Ansi();
-      EXPECT_TRUE(Decoder->IsUtf8());
-      EXPECT_EQ(Decoder->SingleByteTable(), nullptr);
-      std::u16string Text;
-      std::vector<char16_t> Out;
-      const auto* Bytes = reinterpret_cast<const std::uint8_t*>(Data.data());
-      for (std::size_t i = 0; i < Data.size(); i += BlockSize) {
-        const std::size_t Size = std::min(BlockSize, Data.size() - i);
-        Out.assign(Size + platform::TAnsiDecoder::kMaxKept, 0);
-        Text.append(Out.data(), Decoder->Decode(Bytes + i, Size, false, Out.data()));
-      }
-      Out.assign(platform::TAnsiDecoder::kMaxKept, 0);
-      Text.append(Out.data(), Decoder->Decode(nullptr, 0, true, Out.data()));
-      ASSERT_EQ(Text, Expected) << "blocks of " << BlockSize << ": " << Printable(Data);
     }
   }
 }

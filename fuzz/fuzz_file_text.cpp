@@ -18,7 +18,6 @@
 #include "platform/ansi_decoder.h"
 #include "runtime/exceptions.h"
 #include "tests/support/reference_text.h"
-#include "text/cp1252.h"
 
 namespace {
 
@@ -29,35 +28,6 @@ struct TOutcome {
 };
 
 using TNewDecoder = std::unique_ptr<platform::TAnsiDecoder> (*)();
-
-// Windows-1252 on every target, whatever the locale or the system's code page.
-class TCp1252Decoder : public platform::TAnsiDecoder {
- public:
-  const TTable* SingleByteTable() const override { return &Table(); }
-  std::size_t Decode(const std::uint8_t* Bytes, std::size_t Size, bool, char16_t* Out) override {
-    for (std::size_t i = 0; i < Size; ++i) Out[i] = Table()[Bytes[i]];
-    return Size;
-  }
-  static std::unique_ptr<platform::TAnsiDecoder> New() { return std::make_unique<TCp1252Decoder>(); }
-
- private:
-  static const TTable& Table() {
-    static const TTable Units = [] {
-      TTable Result{};
-      for (std::size_t Byte = 0; Byte < Result.size(); ++Byte) {
-        Result[Byte] = text::Cp1252ToUnicode(static_cast<std::uint8_t>(Byte));
-      }
-      return Result;
-    }();
-    return Units;
-  }
-};
-
-std::u16string Cp1252Text(std::string_view Bytes) {
-  std::u16string Text;
-  for (const char Byte : Bytes) Text += text::Cp1252ToUnicode(static_cast<std::uint8_t>(Byte));
-  return Text;
-}
 
 TOutcome Lookup(std::string_view File, std::int64_t Position, std::size_t BlockSize,
                 const filetext::TScanKernels& Kernels, TNewDecoder NewDecoder) {
@@ -138,7 +108,7 @@ void CheckKernels(std::string_view Run, bool PrevCR) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
   if (Size < 4 || Size > 4096) return 0;
   const std::string_view File(reinterpret_cast<const char*>(Data + 4), Size - 4);
-  Check(Data, File, Cp1252Text, TCp1252Decoder::New);
+  Check(Data, File, Cp1252Text, platform::NewCp1252AnsiDecoder);
   Check(Data, File, Utf8AnsiText, platform::NewUtf8AnsiDecoder);
   CheckKernels(File, (Data[3] & 0x80) != 0);
   return 0;

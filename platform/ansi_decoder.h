@@ -6,11 +6,19 @@
 #include <memory>
 
 // The system's ANSI code page, the encoding of a text file without a byte-order
-// mark. One implementation per target (platform/posix, platform/win32).
+// mark. Each target hands out its decoder through TSystem::NewAnsiDecoder; the
+// decoders that are the same on every target are made here.
 namespace platform {
 
-/// Decodes the bytes of one file block by block, so that the result does not depend
-/// on where the blocks end. Decoding never fails.
+/// What kind of encoding the ANSI code page is, which says who decodes it.
+enum class TAnsiKind {
+  SingleByte,  ///< one code unit per byte, by SingleByteTable
+  Utf8,        ///< UTF-8: the file-text engine decodes it itself, each maximal
+               ///< ill-formed subpart one U+FFFD, and never fails
+  MultiByte,   ///< anything else: decoded by Decode, block by block
+};
+
+/// The ANSI code page of one file, read block by block.
 class TAnsiDecoder {
  public:
   using TTable = std::array<char16_t, 256>;
@@ -20,27 +28,27 @@ class TAnsiDecoder {
 
   virtual ~TAnsiDecoder() = default;
 
-  /// The code unit of every byte when each byte decodes to one code unit on its own
-  /// and only the bytes 0, 10 and 13 decode to U+0000, LF and CR; nullptr otherwise.
-  virtual const TTable* SingleByteTable() const = 0;
+  virtual TAnsiKind Kind() const = 0;
 
-  /// True when the code page is UTF-8: the file-text engine then decodes the bytes
-  /// itself, by the same rules as Decode (each maximal ill-formed subpart one U+FFFD).
-  virtual bool IsUtf8() const { return false; }
+  /// SingleByte: the code unit of every byte, where only the bytes 0, 10 and 13
+  /// decode to U+0000, LF and CR. nullptr for the other kinds.
+  virtual const TTable* SingleByteTable() const { return nullptr; }
 
-  /// Decodes the next Size bytes into Out, which has room for Size + kMaxKept code
-  /// units, and returns the number written. Bytes at the end that may begin a
-  /// character the next block completes are kept back and decoded with that block;
-  /// Final: no block follows, nothing is kept back.
-  virtual std::size_t Decode(const std::uint8_t* Bytes, std::size_t Size, bool Final, char16_t* Out) = 0;
+  /// MultiByte, which must override it: decodes the next Size bytes into Out, which
+  /// has room for Size + kMaxKept code units, and returns the number written, so
+  /// that the result does not depend on where the blocks end. Bytes at the end that
+  /// may begin a character the next block completes are kept back and decoded with
+  /// that block; Final: no block follows, nothing is kept back. Decoding never
+  /// fails. The other kinds are not decoded here: this default writes nothing.
+  virtual std::size_t Decode(const std::uint8_t* Bytes, std::size_t Size, bool Final, char16_t* Out);
 };
 
-/// A decoder for the system's ANSI code page, for one file.
-std::unique_ptr<TAnsiDecoder> NewAnsiDecoder();
-
-/// A decoder for UTF-8 as the ANSI code page, the same on every target: decoding
-/// never fails, each maximal ill-formed subpart (the longest start of a well-formed
-/// sequence, at least one byte) becomes one U+FFFD.
+/// UTF-8 as the ANSI code page, the same on every target.
 std::unique_ptr<TAnsiDecoder> NewUtf8AnsiDecoder();
+
+/// Windows-1252 as the ANSI code page, with the table the Windows system uses, so
+/// every byte decodes: POSIX's code page for a locale that is not UTF-8, and the
+/// tests' on every target.
+std::unique_ptr<TAnsiDecoder> NewCp1252AnsiDecoder();
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ansi_decoder.h"
 #include "platform/io_result.h"
 
 // Process and file-system services of the target, other than the console. One
@@ -58,6 +59,8 @@ class TSystem {
   /// Opens a file for reading; nullptr with ErrorCode (the Windows error code of
   /// the failure) set when it cannot be opened.
   virtual std::unique_ptr<TFile> OpenFile(const std::u16string& Name, int& ErrorCode) = 0;
+  /// A decoder of the system's ANSI code page, for one file without mark.
+  virtual std::unique_ptr<TAnsiDecoder> NewAnsiDecoder() = 0;
 };
 
 /// Process start-up of the target, before anything else runs: keeps the process

@@ -12,6 +12,7 @@
 
 #include "platform/ansi_decoder.h"
 #include "platform/console_device.h"
+#include "platform/system.h"
 #include "text/utf8.h"
 
 using namespace platform;
@@ -80,7 +81,8 @@ TEST(PosixAnsiCodePage, LocaleCharsetFollowsLcAllThenLcCtypeThenLang) {
 TEST(PosixAnsiCodePage, FilesAndOutputThatIsNoDeviceFollowTheLocale) {
   const bool Utf8Locale = platform::LocaleCharsetIsUtf8();
   EXPECT_EQ(platform::AnsiCodePageIsUtf8(), Utf8Locale);
-  EXPECT_EQ(platform::NewAnsiDecoder()->IsUtf8(), Utf8Locale);
+  EXPECT_EQ(platform::RealSystem().NewAnsiDecoder()->Kind(),
+            Utf8Locale ? platform::TAnsiKind::Utf8 : platform::TAnsiKind::SingleByte);
   // A file name's byte that is not UTF-8 is kept as U+DCxx and goes out as that byte.
   const std::u16string Text = u"Ä€\r\n\x07ſ\xDCFF";
   EXPECT_EQ(RealConsoleDevice().Encode(Text, TOutputKind::CharDevice), text::Utf16ToUtf8(Text));

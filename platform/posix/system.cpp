@@ -11,7 +11,9 @@
 #include <string>
 #include <utility>
 
+#include "platform/ansi_decoder.h"
 #include "platform/argument_meaning.h"
+#include "platform/posix/ansi_code_page.h"
 #include "platform/posix/windows_error.h"
 #include "text/upper_case.h"
 #include "text/utf8.h"
@@ -141,6 +143,12 @@ class TPosixSystem : public TSystem {
     }
     ErrorCode = 0;
     return std::make_unique<TPosixFile>(Fd);
+  }
+
+  // The locale's character set stands in for the ANSI code page: UTF-8 when it is
+  // UTF-8, Windows-1252 otherwise, so that every byte decodes.
+  std::unique_ptr<TAnsiDecoder> NewAnsiDecoder() override {
+    return AnsiCodePageIsUtf8() ? NewUtf8AnsiDecoder() : NewCp1252AnsiDecoder();
   }
 
  private:

@@ -3,13 +3,11 @@
 // block, the bytes of a character that a block cuts off kept for the next block.
 // UTF-8 (65001) is the one exception: the file-text engine decodes it itself, as on
 // every target.
-#include "platform/ansi_decoder.h"
+#include "platform/win32/ansi_decoder.h"
 
 #include <windows.h>
 
 #include <vector>
-
-#include "platform/win32/ansi_decoder.h"
 
 namespace platform {
 namespace {
@@ -54,6 +52,7 @@ class TWindowsAnsiDecoder : public TAnsiDecoder {
  public:
   explicit TWindowsAnsiDecoder(const TCodePage& Page) : FPage(Page) {}
 
+  TAnsiKind Kind() const override { return FPage.HasTable ? TAnsiKind::SingleByte : TAnsiKind::MultiByte; }
   const TTable* SingleByteTable() const override { return FPage.HasTable ? &FPage.Table : nullptr; }
 
   std::size_t Decode(const std::uint8_t* Bytes, std::size_t Size, bool Final, char16_t* Out) override {
@@ -84,8 +83,6 @@ class TWindowsAnsiDecoder : public TAnsiDecoder {
 };
 
 }  // namespace
-
-std::unique_ptr<TAnsiDecoder> NewAnsiDecoder() { return NewCodePageDecoder(GetACP()); }
 
 std::unique_ptr<TAnsiDecoder> NewCodePageDecoder(unsigned CodePage) {
   if (CodePage == CP_UTF8) return NewUtf8AnsiDecoder();

@@ -72,19 +72,13 @@ TEST(WindowsAnsiDecoder, SingleByteCodePageGoesThroughItsTable) {
   EXPECT_EQ((*Table)[13], u'\r');
 }
 
-// A system whose ANSI code page is UTF-8 gets the engine's own UTF-8 mode, not
-// MultiByteToWideChar: each maximal ill-formed subpart one U+FFFD, wherever the
-// blocks end.
-TEST(WindowsAnsiDecoder, Utf8CodePageIsTheEnginesUtf8Mode) {
-  EXPECT_FALSE(NewCodePageDecoder(1252)->IsUtf8());
-  EXPECT_FALSE(NewCodePageDecoder(932)->IsUtf8());
-  const std::string Bytes = "Gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x98\x80 \xF0\x9F\x41 \xED\xA0\x80 \xE2\x82";
-  const std::u16string Expected = u"Grüße \U0001F600 \uFFFDA \uFFFD\uFFFD\uFFFD \uFFFD";
-  for (std::size_t BlockSize = 1; BlockSize <= 8; ++BlockSize) {
-    SCOPED_TRACE(BlockSize);
-    const std::unique_ptr<TAnsiDecoder> Decoder = NewCodePageDecoder(65001);
-    EXPECT_TRUE(Decoder->IsUtf8());
-    EXPECT_EQ(Decoder->SingleByteTable(), nullptr);
-    EXPECT_EQ(DecodeInBlocks(*Decoder, Bytes, BlockSize), Expected);
-  }
+// Each code page says its kind: a single-byte one goes through its table, a
+// multi-byte one through Decode, and UTF-8 (65001) is the engine's own UTF-8 mode,
+// the same on every target, not MultiByteToWideChar.
+TEST(WindowsAnsiDecoder, EachCodePageSaysItsKind) {
+  EXPECT_EQ(NewCodePageDecoder(1252)->Kind(), TAnsiKind::SingleByte);
+  EXPECT_EQ(NewCodePageDecoder(932)->Kind(), TAnsiKind::MultiByte);
+  EXPECT_EQ(NewCodePageDecoder(932)->SingleByteTable(), nullptr);
+  EXPECT_EQ(NewCodePageDecoder(65001)->Kind(), TAnsiKind::Utf8);
+  EXPECT_EQ(NewCodePageDecoder(65001)->SingleByteTable(), nullptr);
 }

@@ -7,6 +7,7 @@
 
 #include <string_view>
 
+#include "platform/win32/ansi_decoder.h"
 #include "text/command_line.h"
 #include "text/text.h"
 
@@ -111,6 +112,8 @@ class TWin32System : public TSystem {
     }
     return std::make_unique<TWin32File>(Handle);
   }
+
+  std::unique_ptr<TAnsiDecoder> NewAnsiDecoder() override { return NewCodePageDecoder(GetACP()); }
 };
 
 }  // namespace

@@ -19,11 +19,8 @@
 #include "platform/ansi_decoder.h"
 #include "runtime/exceptions.h"
 #include "tests/support/reference_text.h"
-#include "text/cp1252.h"
 
 namespace filetext::test {
-
-using text::Cp1252ToUnicode;
 
 // Lookup outcomes as one number: a code unit, or one of these.
 inline constexpr int kNotFound = -1;
@@ -32,24 +29,6 @@ inline constexpr int kFails = -2;
 inline std::vector<const TScanKernels*> AllKernels() { return AvailableScanKernels(); }
 
 inline std::string Bytes(std::string_view Text) { return std::string(Text); }
-
-// Windows-1252 on every target, so that engine and model agree wherever the tests run.
-class TCp1252Decoder : public platform::TAnsiDecoder {
- public:
-  TCp1252Decoder() {
-    for (std::size_t Byte = 0; Byte < FTable.size(); ++Byte) {
-      FTable[Byte] = Cp1252ToUnicode(static_cast<std::uint8_t>(Byte));
-    }
-  }
-  const TTable* SingleByteTable() const override { return &FTable; }
-  std::size_t Decode(const std::uint8_t* Data, std::size_t Size, bool, char16_t* Out) override {
-    for (std::size_t i = 0; i < Size; ++i) Out[i] = FTable[Data[i]];
-    return Size;
-  }
-
- private:
-  TTable FTable{};
-};
 
 // A toy double-byte code page: 0x81..0x9F lead a character together with whatever
 // byte follows, so a lead may swallow a CR, an LF or a zero; a lead at the very end
@@ -75,7 +54,7 @@ inline std::u16string ToyDbcsText(std::string_view Data) {
 
 class TToyDbcsDecoder : public platform::TAnsiDecoder {
  public:
-  const TTable* SingleByteTable() const override { return nullptr; }
+  platform::TAnsiKind Kind() const override { return platform::TAnsiKind::MultiByte; }
   std::size_t Decode(const std::uint8_t* Data, std::size_t Size, bool Final, char16_t* Out) override {
     std::size_t Count = 0;
     std::size_t i = 0;
@@ -106,7 +85,8 @@ class TToyDbcsDecoder : public platform::TAnsiDecoder {
 
 using TDecoderFactory = std::function<std::unique_ptr<platform::TAnsiDecoder>()>;
 
-inline std::unique_ptr<platform::TAnsiDecoder> NewCp1252() { return std::make_unique<TCp1252Decoder>(); }
+// Windows-1252 on every target, so that engine and model agree wherever the tests run.
+inline std::unique_ptr<platform::TAnsiDecoder> NewCp1252() { return platform::NewCp1252AnsiDecoder(); }
 inline std::unique_ptr<platform::TAnsiDecoder> NewToyDbcs() { return std::make_unique<TToyDbcsDecoder>(); }
 // UTF-8 as the ANSI code page: the engine's own mode, the same decoder on every target.
 inline std::unique_ptr<platform::TAnsiDecoder> NewUtf8Ansi() { return platform::NewUtf8AnsiDecoder(); }
@@ -147,12 +127,6 @@ inline TModel ModelOf(std::string_view Data, const TAnsiDecode& AnsiDecode) {
     Model.Fails = true;
   }
   return Model;
-}
-
-inline std::u16string Cp1252Text(std::string_view Data) {
-  std::u16string Text;
-  for (const char Byte : Data) Text += Cp1252ToUnicode(static_cast<std::uint8_t>(Byte));
-  return Text;
 }
 
 inline std::string Printable(std::string_view Data) {

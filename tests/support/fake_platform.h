@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -75,6 +76,8 @@ class TFakeSystem : public platform::TSystem {
   bool PosixArguments = false;
   int ReadError = 0;                                 ///< error code of reads after ReadErrorAfter bytes
   std::size_t ReadErrorAfter = 0;
+  /// The decoder of the ANSI code page: Windows-1252, whatever the machine's locale.
+  std::function<std::unique_ptr<platform::TAnsiDecoder>()> AnsiDecoder = platform::NewCp1252AnsiDecoder;
 
   // Record.
   int Beeps = 0;
@@ -89,6 +92,7 @@ class TFakeSystem : public platform::TSystem {
   bool FileExists(const std::u16string& Name) override;
   platform::TArgumentMeaning WholeArgumentMeaning(const std::u16string& Argument) override;
   std::unique_ptr<platform::TFile> OpenFile(const std::u16string& Name, int& ErrorCode) override;
+  std::unique_ptr<platform::TAnsiDecoder> NewAnsiDecoder() override { return AnsiDecoder(); }
 };
 
 /// Installs a fake console and fake system services for its lifetime, with a fresh

@@ -158,13 +158,13 @@ std::u16string Utf8AnsiText(std::string_view Bytes) {
   return Text;
 }
 
-std::u16string ReferenceFileText(std::string_view Bytes) {
-  return ReferenceFileText(Bytes, [](std::string_view Ansi) {
-    std::u16string Text;
-    for (const char Byte : Ansi) Text += text::Cp1252ToUnicode(static_cast<std::uint8_t>(Byte));
-    return Text;
-  });
+std::u16string Cp1252Text(std::string_view Bytes) {
+  std::u16string Text;
+  for (const char Byte : Bytes) Text += text::Cp1252ToUnicode(static_cast<std::uint8_t>(Byte));
+  return Text;
 }
+
+std::u16string ReferenceFileText(std::string_view Bytes) { return ReferenceFileText(Bytes, Cp1252Text); }
 
 std::optional<std::uint64_t> ReferenceRunUnits(std::u16string_view Units, bool PrevCR) {
   std::uint64_t Count = 0;

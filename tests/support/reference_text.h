@@ -19,6 +19,9 @@ std::u16string ReferenceFileText(std::string_view Bytes, const TAnsiDecode& Ansi
 /// ReferenceFileText with Windows-1252 for files without mark.
 std::u16string ReferenceFileText(std::string_view Bytes);
 
+/// Windows-1252 as the ANSI code page, all at once.
+std::u16string Cp1252Text(std::string_view Bytes);
+
 /// UTF-8 as the ANSI code page, all at once: the well-formed sequences decoded, and
 /// each maximal ill-formed subpart (the longest start of a well-formed sequence, at
 /// least one byte) replaced by one U+FFFD.
