@@ -1,3 +1,3 @@
 #include "program/driver.h"
 
-int main(int ArgC, char** ArgV) { return RunProgram(ArgC, ArgV); }
+int main(int ArgC, char** ArgV) { return program::RunProgram(ArgC, ArgV); }

@@ -4,6 +4,8 @@
 #include "platform/system.h"
 #include "text/text.h"
 
+namespace console {
+
 using text::Format;
 
 namespace {
@@ -20,3 +22,5 @@ void ShowBanner(std::u16string_view Years, std::u16string_view Version) {
   WriteLine(Format(u"%s%s", {kBrand, Years}));
   WriteLine(Format(u"    E-Mail: %s, Internet: %s", {kEmail, kWeb}));
 }
+
+}  // namespace console

@@ -6,6 +6,8 @@
 #include "runtime/exceptions.h"
 #include "runtime/output_channel.h"
 
+namespace console {
+
 using platform::ConsoleDevice;
 using platform::TStdHandle;
 
@@ -45,7 +47,7 @@ char16_t ReadKeyChar() {
   // Not a console: standard input is read as a stream, which cannot wait for keys.
   char16_t Char = 0;
   if (const platform::TIoResult Read = ConsoleDevice().ReadStreamChar(Char); !Read.IsDone()) {
-    throw EInOutError(InOutErrorCode(Read));
+    throw EInOutError(runtime::InOutErrorCode(Read));
   }
   return Char;
 }
@@ -62,3 +64,5 @@ void WriteLine(std::u16string_view Text) {
   Line += u"\r\n";
   WriteText(Line);
 }
+
+}  // namespace console

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+namespace console {
+
 // The program's only gate to the console: standard handles, the processed-output
 // and processed-input modes, key reading and text output.
 
@@ -28,3 +30,12 @@ char16_t ReadKeyChar();
 void WriteText(std::u16string_view Text);
 /// Writes Text and CR LF as one text.
 void WriteLine(std::u16string_view Text);
+
+}  // namespace console
+
+using console::KonsoleInit;
+using console::SetRawOutput;
+using console::SetProcessedInput;
+using console::ReadKeyChar;
+using console::WriteText;
+using console::WriteLine;

@@ -7,6 +7,11 @@
 #include "runtime/output_channel.h"
 #include "tests/support/fake_platform.h"
 
+namespace console::test {
+
+using platform::test::TFakePlatform;
+using platform::test::TFakeConsole;
+
 using platform::kKeyEvent;
 
 class ConsoleTest : public ::testing::Test {
@@ -145,3 +150,5 @@ TEST_F(ConsoleTest, FailedWriteOutIsRaisedByTheNextWrite) {
     EXPECT_EQ(Failure.ErrorCode(), 112);
   }
 }
+
+}  // namespace console::test

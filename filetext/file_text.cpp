@@ -32,7 +32,7 @@ std::optional<char16_t> LookupFileText(const std::u16string& Name, std::int64_t 
     std::size_t Got = 0;
     // A read error fails the load: going on without the unread bytes would count in another text.
     if (const auto Read = File->Read(Block.get(), ReadSize, Got); !Read.IsDone()) {
-      throw EInOutError(InOutErrorCode(Read));
+      throw EInOutError(runtime::InOutErrorCode(Read));
     }
     if (Got == 0 || !Lookup.Feed(Block.get(), Got)) break;
     ReadSize = std::min(BlockSize, 2 * ReadSize);

@@ -9,8 +9,9 @@
 #include "tests/support/engine_test_support.h"
 #include "tests/support/fake_platform.h"
 
-using namespace filetext;
-using namespace filetext::test;
+namespace filetext::test {
+
+using platform::test::TFakePlatform;
 
 // The examples as the program sees them: the file opened through the system services,
 // a file without mark decoded with the system's ANSI code page (Windows-1252 here).
@@ -59,7 +60,7 @@ TEST(FileTextLookup, WorkedExamples) {
         const TLookupOptions Options{BlockSize, Kernels};
         if (Case.Fails) {
           for (const std::int64_t Position : {1, 5}) {
-            EXPECT_THROW(LookupFileText(u"t.txt", Position, Options), EEncodingError);
+            EXPECT_THROW(LookupFileText(u"t.txt", Position, Options), runtime::EEncodingError);
           }
           continue;
         }
@@ -92,7 +93,7 @@ TEST(FileTextLookup, IllFormedUtf8FarBehindThePositionFailsTheLoad) {
   Platform.System.Files[u"gut.txt"] = Data;
   Platform.System.Files[u"schlecht.txt"] = Data + "\xE2\x82";
   EXPECT_EQ(LookupFileText(u"gut.txt", 3), u'\u00FC');
-  EXPECT_THROW(LookupFileText(u"schlecht.txt", 3), EEncodingError);
+  EXPECT_THROW(LookupFileText(u"schlecht.txt", 3), runtime::EEncodingError);
 }
 
 TEST(FileTextLookup, OpenErrorFailsWithTheSystemsCode) {
@@ -145,3 +146,5 @@ TEST(FileTextLookup, ReadErrorFailsTheLoadOnlyWhenItsBytesAreNeeded) {
     }
   }
 }
+
+}  // namespace filetext::test

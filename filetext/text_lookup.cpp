@@ -53,12 +53,12 @@ std::optional<char16_t> TTextLookup::Finish() {
   // The end of the file.
   switch (FEncoding) {
     case TEncoding::Utf8:
-      if (FPendingSize > 0) throw EEncodingError();
+      if (FPendingSize > 0) throw runtime::EEncodingError();
       break;
     case TEncoding::Utf16LE:
     case TEncoding::Utf16BE:
       // A last odd byte is dropped, unless it is the only one.
-      if (FBodyBytes == 1) throw EEncodingError();
+      if (FBodyBytes == 1) throw runtime::EEncodingError();
       break;
     case TEncoding::AnsiUtf8:
       // A sequence cut off by the end of the file is one ill-formed subpart.
@@ -277,11 +277,11 @@ void TTextLookup::RunUnits16(const std::uint8_t* Data, std::size_t Count, bool B
 void TTextLookup::RunUtf8(const std::uint8_t* Data, std::size_t Size) {
   if (Size == 0) return;
   if (FKnown) {
-    if (!FKernels.ValidUtf8(Data, Size)) throw EEncodingError();
+    if (!FKernels.ValidUtf8(Data, Size)) throw runtime::EEncodingError();
     return;
   }
   const TRunCount Count = FKernels.CountUtf8(Data, Size, FPrevCR);
-  if (!Count.Valid) throw EEncodingError();
+  if (!Count.Valid) throw runtime::EEncodingError();
   if (SkipRun(Count)) {
     NoteLastUnit(Data[Size - 1]);
     return;

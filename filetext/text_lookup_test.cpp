@@ -8,8 +8,7 @@
 
 #include "tests/support/engine_test_support.h"
 
-using namespace filetext;
-using namespace filetext::test;
+namespace filetext::test {
 
 TEST(FileTextLookup, AgreesWithTheModelOnGeneratedFiles) {
   for (unsigned Seed = 1; Seed <= 5; ++Seed) {
@@ -216,3 +215,5 @@ TEST(FileTextLookup, Utf8AnsiStopsReadingAtThePosition) {
     }
   }
 }
+
+}  // namespace filetext::test

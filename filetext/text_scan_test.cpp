@@ -10,8 +10,7 @@
 #include "filetext/text_scan_bytes.h"
 #include "tests/support/engine_test_support.h"
 
-using namespace filetext;
-using namespace filetext::test;
+namespace filetext::test {
 
 namespace {
 
@@ -44,7 +43,7 @@ bool WellFormedUtf8(const std::string& Run) {
   try {
     ReferenceFileText("\xEF\xBB\xBF" + Run);
     return true;
-  } catch (const EEncodingError&) {
+  } catch (const runtime::EEncodingError&) {
     return false;
   }
 }
@@ -185,3 +184,5 @@ TEST(ScanKernels, PairTablesAgreeWithTheDecoder) {
     }
   }
 }
+
+}  // namespace filetext::test

@@ -15,6 +15,8 @@
 #include "tests/support/fake_platform.h"
 #include "text/command_line.h"
 
+using platform::test::TFakePlatform;
+
 namespace {
 
 using Texts = std::vector<std::u16string>;

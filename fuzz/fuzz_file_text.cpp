@@ -19,6 +19,12 @@
 #include "runtime/exceptions.h"
 #include "tests/support/reference_text.h"
 
+using filetext::test::TAnsiDecode;
+using filetext::test::ReferenceFileText;
+using filetext::test::Cp1252Text;
+using filetext::test::Utf8AnsiText;
+using filetext::test::ReferenceRunUnits;
+
 namespace {
 
 struct TOutcome {
@@ -42,7 +48,7 @@ TOutcome Lookup(std::string_view File, std::int64_t Position, std::size_t BlockS
       Done += Size;
     }
     Outcome.Unit = Engine.Finish();
-  } catch (const EEncodingError&) {
+  } catch (const runtime::EEncodingError&) {
     Outcome.Failed = true;
   }
   return Outcome;
@@ -53,7 +59,7 @@ void Check(const std::uint8_t* Data, std::string_view File, const TAnsiDecode& A
   std::u16string Text;
   try {
     Text = ReferenceFileText(File, AnsiText);
-  } catch (const EEncodingError&) {
+  } catch (const runtime::EEncodingError&) {
     Expected.Failed = true;
   }
   // Positions from 0 to a little past the end of the text.
@@ -84,7 +90,7 @@ void CheckKernels(std::string_view Run, bool PrevCR) {
   bool WellFormed = true;
   try {
     ReferenceFileText("\xEF\xBB\xBF" + std::string(Run), Cp1252Text);
-  } catch (const EEncodingError&) {
+  } catch (const runtime::EEncodingError&) {
     WellFormed = false;
   }
   const std::optional<std::uint64_t> Replaced = ReferenceRunUnits(Utf8AnsiText(Run), PrevCR);

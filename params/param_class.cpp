@@ -6,6 +6,8 @@
 #include "platform/system.h"
 #include "text/text.h"
 
+namespace params {
+
 TCharSet::TCharSet(std::initializer_list<char16_t> Chars) {
   for (const char16_t Unit : Chars) {
     if (Unit <= 0xFF) FBits.set(Unit);
@@ -88,3 +90,5 @@ void TParamClass::ClassifyParameters(const std::vector<std::u16string>& Paramete
     AddToken();
   }
 }
+
+}  // namespace params

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace params {
+
 /// A set of 8-bit characters; a UTF-16 unit is a member only if it is at most 255
 /// and the set holds it.
 class TCharSet {
@@ -61,3 +63,8 @@ class TParamClass {
   std::vector<std::u16string> FDateien;
   std::vector<std::u16string> FParameter;
 };
+
+}  // namespace params
+
+using params::TCharSet;
+using params::TParamClass;

@@ -10,6 +10,10 @@
 
 #include "tests/support/fake_platform.h"
 
+namespace params::test {
+
+using platform::test::TFakePlatform;
+
 namespace {
 
 using Texts = std::vector<std::u16string>;
@@ -217,3 +221,5 @@ TEST_F(ParamClassTest, WholeArgumentsOfTheProcessAreTheFieldsOfTheArgumentLine) 
   const TParamClass Params({}, kSlash, true, WholeArgument);
   EXPECT_EQ(ListsOf(Params), (TLists{{u"x", u"y"}, {u"/?", u"/H"}}));
 }
+
+}  // namespace params::test

@@ -5,6 +5,8 @@
 #include "platform/system.h"
 #include "text/text.h"
 
+namespace params {
+
 namespace {
 constexpr char16_t kSeparator = u'|';
 }  // namespace
@@ -46,3 +48,5 @@ std::vector<std::u16string> SplitParamLine(const std::u16string& Line) {
   }
   return Fields;
 }
+
+}  // namespace params

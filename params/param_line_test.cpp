@@ -7,6 +7,10 @@
 
 #include "tests/support/fake_platform.h"
 
+namespace params::test {
+
+using platform::test::TFakePlatform;
+
 namespace {
 
 using Texts = std::vector<std::u16string>;
@@ -103,3 +107,5 @@ TEST_F(ParamLineTest, EmptyLineSplitsTheProcessArguments) {
 }
 
 }  // namespace
+
+}  // namespace params::test

@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-namespace platform {
+namespace platform::test {
 namespace {
 
 // A file system of a user's home: texte/ and /home/anna are folders, /tmp a link
@@ -79,4 +79,4 @@ TEST(ArgumentMeaningWithSlashPaths, VersionIsASwitchWhenNoFileHasItsName) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace platform::test

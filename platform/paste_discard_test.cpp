@@ -7,6 +7,8 @@
 #include <deque>
 #include <utility>
 
+namespace platform::test {
+
 namespace {
 
 // Input arriving at scripted moments, on a clock that moves only while waiting.
@@ -28,7 +30,7 @@ struct TScriptedInput {
     return false;
   }
   void Run() {
-    platform::DiscardUntilQuiet([this] { Discard(); }, [this](std::uint32_t Ms) { return WaitForInput(Ms); },
+    DiscardUntilQuiet([this] { Discard(); }, [this](std::uint32_t Ms) { return WaitForInput(Ms); },
                                 [this] { return Now; });
   }
 };
@@ -66,7 +68,7 @@ TEST(DiscardUntilQuiet, EndsAfterQuietOrAtTheLimit) {
 TEST(DiscardUntilQuiet, FailingWaitEndsAtOnce) {
   int Discards = 0;
   int Waits = 0;
-  platform::DiscardUntilQuiet([&] { ++Discards; },
+  DiscardUntilQuiet([&] { ++Discards; },
                               [&](std::uint32_t) {
                                 ++Waits;
                                 return false;
@@ -77,3 +79,5 @@ TEST(DiscardUntilQuiet, FailingWaitEndsAtOnce) {
 }
 
 }  // namespace
+
+}  // namespace platform::test

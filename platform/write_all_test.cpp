@@ -5,11 +5,10 @@
 #include <cmath>
 #include <string>
 
+namespace platform::test {
+
 namespace {
 
-using platform::TIoResult;
-using platform::TWriteReport;
-using platform::WriteAllBytes;
 
 // A system write call that takes a scripted share of each piece and reports a count
 // of its own, as consoles, files and pipes have been seen to.
@@ -80,3 +79,5 @@ TEST(WriteAllBytes, NothingToWriteCallsNothing) {
 }
 
 }  // namespace
+
+}  // namespace platform::test

@@ -11,6 +11,8 @@
 #include "text/str_to_int.h"
 #include "text/text.h"
 
+namespace program {
+
 using text::Format;
 
 void ShowHelp(bool WithBeep) {
@@ -88,3 +90,5 @@ bool EvaluateParameters() {
   if (Position < 1) Position = 1;
   return true;
 }
+
+}  // namespace program

@@ -5,6 +5,10 @@
 #include "program/run_state.h"
 #include "tests/support/fake_platform.h"
 
+namespace program::test {
+
+using platform::test::TFakePlatform;
+
 namespace {
 const std::u16string kHelp =
     u"Dieses Programm ermittelt den ASCII-Wert eines eingegebenen Zeichens oder aus\r\n"
@@ -221,3 +225,5 @@ TEST_F(ArgumentsOnTargetTest, WindowsSearchesEveryArgument) {
   };
   for (const TRunCase& Case : Cases) Check(Case);
 }
+
+}  // namespace program::test

@@ -13,6 +13,8 @@
 #include "runtime/exceptions.h"
 #include "runtime/process.h"
 
+namespace program {
+
 std::u16string Indatei;
 std::int32_t Position = 0;
 std::uint8_t Zeichen = 0;
@@ -40,7 +42,7 @@ void StartUp() {
 
 void MainSequence() {
   try {
-    CallTranslatingBadAlloc([] {
+    runtime::CallTranslatingBadAlloc([] {
       SavedErrorMode = platform::System().SetErrorMode(platform::kSemFailCriticalErrors);
       runtime::AddExitProc(RestoreErrorMode);
       StartUp();
@@ -52,5 +54,7 @@ void MainSequence() {
 }
 
 int RunProgram(int ArgC, char** ArgV) {
-  return runtime::RunMain(ArgC, ArgV, KonsoleStartUp, MainSequence);
+  return runtime::RunMain(ArgC, ArgV, console::KonsoleStartUp, MainSequence);
 }
+
+}  // namespace program

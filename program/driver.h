@@ -1,5 +1,7 @@
 #pragma once
 
+namespace program {
+
 /// The program entry: runs the main sequence inside the runtime frame and gives
 /// the exit code: 0 for every run that reaches its end, 1 for an escaped failure.
 int RunProgram(int ArgC, char** ArgV);
@@ -11,3 +13,8 @@ void RestoreErrorMode();
 /// The guarded main sequence: error mode, exit procedure, StartUp, argument
 /// evaluation and processing; a failure is reported as one line after a beep.
 void MainSequence();
+
+}  // namespace program
+
+using program::StartUp;
+using program::RestoreErrorMode;

@@ -11,6 +11,10 @@
 #include "tests/support/fake_platform.h"
 #include "text/utf8.h"
 
+namespace program::test {
+
+using platform::test::TFakePlatform;
+
 namespace {
 const std::u16string kBanner = std::u16string(u"\r\nzeichenwert.exe V")
                                    .append(kProgramVersion)
@@ -23,7 +27,7 @@ const std::u16string kBanner = std::u16string(u"\r\nzeichenwert.exe V")
 int RunWithFakes() {
   static char Name[] = "zeichenwert";
   static char* ArgV[] = {Name, nullptr};
-  return runtime::RunMain(1, ArgV, KonsoleStartUp, MainSequence);
+  return runtime::RunMain(1, ArgV, console::KonsoleStartUp, MainSequence);
 }
 }  // namespace
 
@@ -137,3 +141,5 @@ TEST_F(DriverTest, VirtualTerminalConsoleIsAsFoundAtThePromptAndAtTheEnd) {
   EXPECT_EQ(Fake.Console.OutputText(),
             kBanner + u"Zeichen: \u266a\r\nDas Zeichen \"\u266a\" hat den ASCII-Wert 13.\r\n");
 }
+
+}  // namespace program::test

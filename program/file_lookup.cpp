@@ -9,6 +9,8 @@
 #include "program/run_state.h"
 #include "text/text.h"
 
+namespace program {
+
 using text::Format;
 
 void ProcessCharacter() {
@@ -34,3 +36,5 @@ void ProcessCharacter() {
     WriteLine(Format(u"Die Indatei \"%s\" konnte nicht geladen werden!", {Indatei}));
   }
 }
+
+}  // namespace program

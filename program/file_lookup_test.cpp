@@ -6,6 +6,10 @@
 #include "runtime/output_channel.h"
 #include "tests/support/fake_platform.h"
 
+namespace program::test {
+
+using platform::test::TFakePlatform;
+
 class FileLookupTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -69,3 +73,5 @@ TEST_F(FileLookupTest, FailureInsideTheReportSwitchesProcessedOutputBackOn) {
   EXPECT_EQ(Run(1), "Die Indatei \"Datei.txt\" konnte nicht geladen werden!\r\n");
   EXPECT_EQ(Fake.Console.OutputMode & platform::kProcessedMode, platform::kProcessedMode);
 }
+
+}  // namespace program::test

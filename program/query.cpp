@@ -5,6 +5,8 @@
 #include "console/console.h"
 #include "program/run_state.h"
 
+namespace program {
+
 void QueryCharacter() {
   Indatei.clear();
   Zeichen = 0;
@@ -15,3 +17,5 @@ void QueryCharacter() {
   SetRawOutput(false);
   WriteLine(u"");
 }
+
+}  // namespace program

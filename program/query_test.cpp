@@ -8,6 +8,10 @@
 #include "program/run_state.h"
 #include "tests/support/fake_platform.h"
 
+namespace program::test {
+
+using platform::test::TFakePlatform;
+
 class QueryTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -86,3 +90,5 @@ TEST_F(QueryTest, EchoOnAVirtualTerminalConsoleIsWrittenAsOnTheClassicOne) {
     EXPECT_EQ(Fake.Console.OutputText(), u"Zeichen: \u2190\r\n");
   }
 }
+
+}  // namespace program::test

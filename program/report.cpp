@@ -4,6 +4,8 @@
 #include "program/run_state.h"
 #include "text/text.h"
 
+namespace program {
+
 using text::Format;
 
 std::uint8_t MapCode(std::uint8_t Code) {
@@ -44,3 +46,5 @@ std::u16string GroupThousands(std::int32_t N) {
   }
   return Text;
 }
+
+}  // namespace program

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+namespace program {
+
 /// Maps Zeichen through the code map and writes the report line, the character
 /// with processed output off; names the position when Indatei is not empty.
 void ReportCharacter();
@@ -14,3 +16,8 @@ std::uint8_t MapCode(std::uint8_t Code);
 /// N (at least 1) in decimal with "." between groups of three digits: 1234567
 /// gives "1.234.567", whatever the regional settings say.
 std::u16string GroupThousands(std::int32_t N);
+
+}  // namespace program
+
+using program::ReportCharacter;
+using program::GroupThousands;

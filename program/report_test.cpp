@@ -5,6 +5,10 @@
 #include "program/run_state.h"
 #include "tests/support/fake_platform.h"
 
+namespace program::test {
+
+using platform::test::TFakePlatform;
+
 TEST(MapCode, ReportsTheSevenGermanLettersWithTheirDosCodes) {
   const struct {
     int In, Out;
@@ -89,3 +93,5 @@ TEST_F(ReportTest, ReportLineIsRawAndItsLineEndProcessed) {
   EXPECT_EQ(Fake.Console.OutputText(), u"Das Zeichen \"\u266a\" hat den ASCII-Wert 13.\r\n");
   EXPECT_EQ(Fake.Console.OutputMode, 1u);
 }
+
+}  // namespace program::test

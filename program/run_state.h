@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+namespace program {
+
 // The run state: the only data that passes between the program's routines. It
 // lives for the whole run; each value keeps what its last writer put there.
 
@@ -13,3 +15,9 @@ extern std::u16string Indatei;
 extern std::int32_t Position;
 /// The character code being reported.
 extern std::uint8_t Zeichen;
+
+}  // namespace program
+
+using program::Indatei;
+using program::Position;
+using program::Zeichen;

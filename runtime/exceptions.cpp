@@ -2,6 +2,8 @@
 
 #include "text/text.h"
 
+namespace runtime {
+
 // The constructors stay out of line so that the return address they record is
 // the place that raised the failure.
 
@@ -53,3 +55,5 @@ std::u16string EOutOfMemory::ClassName() const { return u"EOutOfMemory"; }
                 __builtin_return_address(0)) {}
 
 std::u16string EEncodingError::ClassName() const { return u"EEncodingError"; }
+
+}  // namespace runtime

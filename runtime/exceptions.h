@@ -5,6 +5,8 @@
 
 #include "platform/io_result.h"
 
+namespace runtime {
+
 /// Root of the runtime's failure classes. The file lookup turns every failure of
 /// its own work into its load-failure message; the driver reports any other one
 /// as "ClassName: Message"; what escapes both ends the run with exit code 1.
@@ -91,3 +93,9 @@ class EEncodingError : public Exception {
   EEncodingError();
   std::u16string ClassName() const override;
 };
+
+}  // namespace runtime
+
+using runtime::Exception;
+using runtime::EInOutError;
+using runtime::EOutOfMemory;

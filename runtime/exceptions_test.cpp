@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace runtime::test {
+
 TEST(EInOutError, MessagesByCode) {
   const struct {
     int Code;
@@ -48,3 +50,5 @@ TEST(EInOutError, CodeOfAnUnfinishedReadOrWrite) {
     EXPECT_EQ(InOutErrorCode(Case.Result), Case.Code);
   }
 }
+
+}  // namespace runtime::test

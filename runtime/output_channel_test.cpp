@@ -8,7 +8,10 @@
 
 #include "tests/support/fake_platform.h"
 
-using runtime::TOutputChannel;
+namespace runtime::test {
+
+using platform::test::TFakeConsole;
+
 using platform::TOutputKind;
 
 class OutputChannelTest : public ::testing::Test {
@@ -123,3 +126,5 @@ TEST_F(OutputChannelTest, VirtualTerminalProcessingIsOffForEachConsoleWriteAlone
     EXPECT_EQ(Console.OutputMode, Case.Found);
   }
 }
+
+}  // namespace runtime::test

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+namespace text::test {
+
 namespace {
 
 using Args = std::vector<std::u16string>;
@@ -66,8 +68,10 @@ TEST(SplitCommandLine, FollowsTheWindowsRules) {
   };
   for (const TSplitCase& Case : Cases) {
     SCOPED_TRACE(testing::PrintToString(std::u16string(Case.CommandLine)));
-    EXPECT_EQ(text::SplitCommandLine(Case.CommandLine), Case.Expected);
+    EXPECT_EQ(SplitCommandLine(Case.CommandLine), Case.Expected);
   }
 }
 
 }  // namespace
+
+}  // namespace text::test

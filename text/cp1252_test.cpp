@@ -7,7 +7,7 @@
 #include "tests/support/cp1252_cases.h"
 #include "text/utf8.h"
 
-using namespace text;
+namespace text::test {
 
 TEST(Cp1252, DecodesEveryByteAndEncodesBack) {
   EXPECT_EQ(Cp1252ToUnicode(0x41), u'A');
@@ -31,3 +31,5 @@ TEST(Cp1252, EncodesAsWindowsDoes) {
     EXPECT_EQ(Utf16ToCp1252(Case.Text), Case.Bytes);
   }
 }
+
+}  // namespace text::test

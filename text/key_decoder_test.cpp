@@ -8,14 +8,15 @@
 
 #include "text/utf8.h"
 
+namespace text::test {
+
 using namespace std::string_literals;
-using text::TByteRead;
 
 namespace {
 /// Bytes that arrive in parts, each after a pause; time is simulated, so a wait
 /// costs nothing. A wait that no byte ends runs out; with nothing left to come, a
 /// wait without a bound is the end of input.
-class TScriptedBytes : public text::TByteSource {
+class TScriptedBytes : public TByteSource {
  public:
   struct TPart {
     int PauseMs;  ///< after the previous part arrived
@@ -36,12 +37,12 @@ class TScriptedBytes : public text::TByteSource {
       return TByteRead::Byte;
     }
     if (FNext == FBytes.size()) {
-      if (WaitMs == text::kWaitForever) return FEnd;
+      if (WaitMs == kWaitForever) return FEnd;
       FNow += WaitMs;
       return TByteRead::Timeout;
     }
     const TArrival& Arrival = FBytes[FNext];
-    if (WaitMs != text::kWaitForever && Arrival.AtMs > FNow + WaitMs) {
+    if (WaitMs != kWaitForever && Arrival.AtMs > FNow + WaitMs) {
       FNow += WaitMs;
       return TByteRead::Timeout;
     }
@@ -118,13 +119,13 @@ TEST(KeyDecoder, DecodesEveryKindOfKey) {
       {{{0, "\xC3"}, {300, "\xA4"}}, u"ä", 300},
       {{{0, "\xE2"}, {450, "\x82"}, {450, "\xAC"}}, u"€", 900},
       // A cut sequence: the lead once the wait is over, then the rest.
-      {{{0, "\xC3"}}, u"\xC3", text::kUtf8WaitMs},
-      {{{0, "\xE2\x82"}}, u"\xE2\x82", text::kUtf8WaitMs},
-      {{{0, "\xC3"}, {text::kUtf8WaitMs + 1, "\xA4"}}, u"\xC3\xA4", text::kUtf8WaitMs + 1},
+      {{{0, "\xC3"}}, u"\xC3", kUtf8WaitMs},
+      {{{0, "\xE2\x82"}}, u"\xE2\x82", kUtf8WaitMs},
+      {{{0, "\xC3"}, {kUtf8WaitMs + 1, "\xA4"}}, u"\xC3\xA4", kUtf8WaitMs + 1},
       // Escape alone once no byte follows within the wait; Escape twice.
-      {{{0, "\x1B"}}, u"\x1B", text::kSequenceWaitMs},
-      {{{0, "\x1B"}, {text::kSequenceWaitMs + 1, "x"}}, u"\x1Bx", text::kSequenceWaitMs + 1},
-      {{{0, "\x1B\x1B"}}, u"\x1B\x1B", 2 * text::kSequenceWaitMs},
+      {{{0, "\x1B"}}, u"\x1B", kSequenceWaitMs},
+      {{{0, "\x1B"}, {kSequenceWaitMs + 1, "x"}}, u"\x1Bx", kSequenceWaitMs + 1},
+      {{{0, "\x1B\x1B"}}, u"\x1B\x1B", 2 * kSequenceWaitMs},
       {{{0, "\x1B\x1Bx"}}, u"\x1Bx", 0},  // Escape, then Alt+x
       // Keys that send a sequence without a character, dropped whole.
       {{{0, "\x1B[A"}}, kNoChar, 0},       // arrow up
@@ -141,26 +142,26 @@ TEST(KeyDecoder, DecodesEveryKindOfKey) {
       // A broken sequence: the byte that cannot go on with it begins the next key.
       {{{0, "\x1B[1\a"}}, kNoChar + u"\a", 0},
       {{{0, "\x1B[1\xC3\xA4"}}, kNoChar + u"ä", 0},
-      {{{0, "\x1B[1"}}, kNoChar, text::kSequenceWaitMs},
-      {{{0, "\x1B[1;"}, {text::kSequenceWaitMs + 1, "5C"}}, kNoChar + u"5C", text::kSequenceWaitMs + 1},
+      {{{0, "\x1B[1"}}, kNoChar, kSequenceWaitMs},
+      {{{0, "\x1B[1;"}, {kSequenceWaitMs + 1, "5C"}}, kNoChar + u"5C", kSequenceWaitMs + 1},
       // Alt with a key: the key's character.
       {{{0, "\x1Bx"}}, u"x", 0},
       {{{0, "\x1B\xC3\xA4"}}, u"ä", 0},
       {{{0, "\x1B\x7F"}}, u"\b", 0},  // Alt+Backspace
       {{{0, "\x1B\r"}}, u"\r", 0},
-      {{{0, "\x1B["}}, u"[", text::kSequenceWaitMs},  // Alt+[
-      {{{0, "\x1BO"}}, u"O", text::kSequenceWaitMs},  // Alt+O
-      {{{0, "\x1B\x1B["}}, u"\x1B[", 2 * text::kSequenceWaitMs},
+      {{{0, "\x1B["}}, u"[", kSequenceWaitMs},  // Alt+[
+      {{{0, "\x1BO"}}, u"O", kSequenceWaitMs},  // Alt+O
+      {{{0, "\x1B\x1B["}}, u"\x1B[", 2 * kSequenceWaitMs},
   };
   for (const auto& Case : kCases) {
     std::string All;
     for (const auto& Part : Case.Bytes) All += Part.Bytes;
-    SCOPED_TRACE(Hex(text::Utf8ToUtf16Lossless(All)));
+    SCOPED_TRACE(Hex(Utf8ToUtf16Lossless(All)));
     TScriptedBytes Source(Case.Bytes);
     std::u16string Keys;
     char16_t Char = u'?';
     int DoneAtMs = 0;
-    for (int i = 0; i < 20 && text::ReadKey(Source, kErase, Char) == TByteRead::Byte; ++i) {
+    for (int i = 0; i < 20 && ReadKey(Source, kErase, Char) == TByteRead::Byte; ++i) {
       Keys += Char;
       DoneAtMs = Source.NowMs();
     }
@@ -179,14 +180,14 @@ TEST(KeyDecoder, EraseKeyIsBackspaceOnlyAsAControlByte) {
       {0x7F, "\x08\x7F", u"\b\b"},
       {0x15, "\x15", u"\b"},
       {'x', "x", u"x"},  // a printable erase key stays its character
-      {text::kNoEraseByte, "\x7F", u"\x7F"},
+      {kNoEraseByte, "\x7F", u"\x7F"},
   };
   for (const auto& Case : kCases) {
     SCOPED_TRACE(Case.Erase);
     TScriptedBytes Source({{0, Case.Bytes}});
     std::u16string Keys;
     char16_t Char = 0;
-    while (text::ReadKey(Source, Case.Erase, Char) == TByteRead::Byte) Keys += Char;
+    while (ReadKey(Source, Case.Erase, Char) == TByteRead::Byte) Keys += Char;
     EXPECT_EQ(Hex(Keys), Hex(Case.Keys));
   }
 }
@@ -196,8 +197,8 @@ TEST(KeyDecoder, EndAndErrorOfTheSourceEndTheRead) {
     TScriptedBytes Empty({});
     Empty.EndWith(End);
     char16_t Char = u'?';
-    EXPECT_EQ(text::ReadKey(Empty, kErase, Char), End);
-    EXPECT_EQ(text::ReadStreamChar(Empty, Char), End);
+    EXPECT_EQ(ReadKey(Empty, kErase, Char), End);
+    EXPECT_EQ(ReadStreamChar(Empty, Char), End);
     EXPECT_EQ(Char, u'?');
   }
 }
@@ -226,11 +227,11 @@ TEST(StreamDecoder, DecodesCharacterByCharacter) {
       {"\x80\xBF", u"\x80\xBF"},
   };
   for (const auto& Case : kCases) {
-    SCOPED_TRACE(Hex(text::Utf8ToUtf16Lossless(Case.Bytes)));
+    SCOPED_TRACE(Hex(Utf8ToUtf16Lossless(Case.Bytes)));
     TScriptedBytes Source({{0, Case.Bytes}});
     std::u16string Chars;
     char16_t Char = 0;
-    while (Chars.size() < 20 && text::ReadStreamChar(Source, Char) == TByteRead::Byte) Chars += Char;
+    while (Chars.size() < 20 && ReadStreamChar(Source, Char) == TByteRead::Byte) Chars += Char;
     EXPECT_EQ(Hex(Chars), Hex(Case.Chars));
   }
 }
@@ -238,6 +239,8 @@ TEST(StreamDecoder, DecodesCharacterByCharacter) {
 TEST(StreamDecoder, WaitsForTheRestOfACharacterWithoutBound) {
   TScriptedBytes Source({{0, "\xE2"}, {100000, "\x82"}, {100000, "\xAC"}});
   char16_t Char = 0;
-  EXPECT_EQ(text::ReadStreamChar(Source, Char), TByteRead::Byte);
+  EXPECT_EQ(ReadStreamChar(Source, Char), TByteRead::Byte);
   EXPECT_EQ(Char, u'€');
 }
+
+}  // namespace text::test

@@ -6,6 +6,8 @@
 #include <limits>
 #include <string_view>
 
+namespace text::test {
+
 namespace {
 
 // A default that no case below converts to.
@@ -44,7 +46,7 @@ TEST(StrToIntDef, ReadsDecimalWithinTheSignedRange) {
   };
   for (const TConversionCase& Case : Cases) {
     SCOPED_TRACE(testing::PrintToString(std::u16string(Case.Text)));
-    EXPECT_EQ(text::StrToIntDef(Case.Text, kDefault), Case.Expected);
+    EXPECT_EQ(StrToIntDef(Case.Text, kDefault), Case.Expected);
   }
 }
 
@@ -81,7 +83,7 @@ TEST(StrToIntDef, ReadsHexadecimalOfAtMostEightSignificantDigits) {
   };
   for (const TConversionCase& Case : Cases) {
     SCOPED_TRACE(testing::PrintToString(std::u16string(Case.Text)));
-    EXPECT_EQ(text::StrToIntDef(Case.Text, kDefault), Case.Expected);
+    EXPECT_EQ(StrToIntDef(Case.Text, kDefault), Case.Expected);
   }
 }
 
@@ -99,9 +101,11 @@ TEST(StrToIntDef, GivesTheDefaultForAnyOtherText) {
   };
   for (const std::u16string_view Text : Texts) {
     SCOPED_TRACE(testing::PrintToString(std::u16string(Text)));
-    EXPECT_EQ(text::StrToIntDef(Text, kDefault), kDefault);
-    EXPECT_EQ(text::StrToIntDef(Text, 1), 1);
+    EXPECT_EQ(StrToIntDef(Text, kDefault), kDefault);
+    EXPECT_EQ(StrToIntDef(Text, 1), 1);
   }
 }
 
 }  // namespace
+
+}  // namespace text::test

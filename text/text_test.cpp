@@ -8,7 +8,7 @@
 
 #include "text/utf8.h"
 
-using namespace text;
+namespace text::test {
 
 TEST(Format, FillsPlaceholdersInOrder) {
   EXPECT_EQ(Format(u"Das Zeichen \"%s\" an Position %s hat den ASCII-Wert %d.", {u'a', u"1.234", 97}),
@@ -94,3 +94,5 @@ TEST(ExtractFileName, KeepsWhatFollowsTheLastBackslashOrColon) {
     EXPECT_EQ(ExtractFileName(C.Path), C.Expected);
   }
 }
+
+}  // namespace text::test

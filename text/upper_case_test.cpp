@@ -6,7 +6,8 @@
 #include <cstdio>
 #include <string>
 
-using text::SimpleUpperCase;
+namespace text::test {
+
 
 namespace {
 struct TCase {
@@ -64,3 +65,5 @@ TEST(SimpleUpperCase, UpperCaseIsStableForEveryUnit) {
     ASSERT_EQ(Hex(SimpleUpperCase(Upper)), Hex(Upper)) << "from " << Hex(static_cast<char16_t>(Code));
   }
 }
+
+}  // namespace text::test

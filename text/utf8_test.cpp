@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-using namespace text;
+namespace text::test {
 
 // Maximal subparts as Unicode's recommended practice counts them: each ill-formed
 // part is the longest start of a well-formed sequence, at least one byte.
@@ -89,3 +89,5 @@ TEST(Utf8, DisplayReplacesLoneSurrogates) {
   EXPECT_EQ(Utf16ToUtf8(u"\xd800x\xdcff"), "\xef\xbf\xbdx\xef\xbf\xbd");
   EXPECT_EQ(Utf16ToUtf8(u"\U0001F600"), "\xf0\x9f\x98\x80");
 }
+
+}  // namespace text::test

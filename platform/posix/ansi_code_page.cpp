@@ -7,7 +7,7 @@
 #include <clocale>
 #include <string>
 
-namespace platform {
+namespace platform::posix {
 
 // The environment's choice of LC_CTYPE is taken as setlocale(LC_CTYPE, "") makes it
 // and put back at once, so that the process's locale stays as it is. (A locale
@@ -31,4 +31,4 @@ bool AnsiCodePageIsUtf8() {
   return Utf8;
 }
 
-}  // namespace platform
+}  // namespace platform::posix

@@ -5,7 +5,7 @@
 // locales, and a locale that is not installed, for which the C library falls back
 // to C). The one place where the POSIX build decides it; files without byte-order
 // mark and output that is not a character device follow it.
-namespace platform {
+namespace platform::posix {
 
 /// True when the character set of the locale that the environment names for
 /// LC_CTYPE (LC_ALL, else LC_CTYPE, else LANG) is UTF-8. Reads the environment on
@@ -15,4 +15,4 @@ bool LocaleCharsetIsUtf8();
 /// LocaleCharsetIsUtf8 as it was on first use, for the rest of the run.
 bool AnsiCodePageIsUtf8();
 
-}  // namespace platform
+}  // namespace platform::posix

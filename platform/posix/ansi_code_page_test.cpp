@@ -15,7 +15,7 @@
 #include "platform/system.h"
 #include "text/utf8.h"
 
-using namespace platform;
+namespace platform::posix::test {
 
 // The locale's character set stands in for the ANSI code page. These tests run
 // under LC_ALL=C and again under LC_ALL=C.UTF-8.
@@ -61,7 +61,7 @@ TEST(PosixAnsiCodePage, LocaleCharsetFollowsLcAllThenLcCtypeThenLang) {
         unsetenv(kNames[k]);
       }
     }
-    EXPECT_EQ(platform::LocaleCharsetIsUtf8(), Case.Utf8)
+    EXPECT_EQ(LocaleCharsetIsUtf8(), Case.Utf8)
         << "LC_ALL=" << (Case.All ? Case.All : "-") << " LC_CTYPE=" << (Case.Ctype ? Case.Ctype : "-")
         << " LANG=" << (Case.Lang ? Case.Lang : "-");
   }
@@ -79,13 +79,15 @@ TEST(PosixAnsiCodePage, LocaleCharsetFollowsLcAllThenLcCtypeThenLang) {
 // Files without mark and output that is no character device use the ANSI code page
 // of the run; a terminal always gets UTF-8.
 TEST(PosixAnsiCodePage, FilesAndOutputThatIsNoDeviceFollowTheLocale) {
-  const bool Utf8Locale = platform::LocaleCharsetIsUtf8();
-  EXPECT_EQ(platform::AnsiCodePageIsUtf8(), Utf8Locale);
-  EXPECT_EQ(platform::RealSystem().NewAnsiDecoder()->Kind(),
-            Utf8Locale ? platform::TAnsiKind::Utf8 : platform::TAnsiKind::SingleByte);
+  const bool Utf8Locale = LocaleCharsetIsUtf8();
+  EXPECT_EQ(AnsiCodePageIsUtf8(), Utf8Locale);
+  EXPECT_EQ(RealSystem().NewAnsiDecoder()->Kind(),
+            Utf8Locale ? TAnsiKind::Utf8 : TAnsiKind::SingleByte);
   // A file name's byte that is not UTF-8 is kept as U+DCxx and goes out as that byte.
   const std::u16string Text = u"Ä€\r\n\x07ſ\xDCFF";
   EXPECT_EQ(RealConsoleDevice().Encode(Text, TOutputKind::CharDevice), text::Utf16ToUtf8(Text));
   EXPECT_EQ(RealConsoleDevice().Encode(Text, TOutputKind::Other),
             Utf8Locale ? "\xC3\x84\xE2\x82\xAC\r\n\x07\xC5\xBF\xFF" : "\xC4\x80\r\n\x07??");
 }
+
+}  // namespace platform::posix::test

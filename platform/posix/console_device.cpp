@@ -101,7 +101,7 @@ class TPosixConsole : public TConsoleDevice {
       case text::TByteRead::Byte:
         return TIoResult::Done();
       case text::TByteRead::Error:
-        return TIoResult::Failed(WindowsErrorCode(FInput.Error(), TTransfer::Read));
+        return TIoResult::Failed(posix::WindowsErrorCode(FInput.Error(), posix::TTransfer::Read));
       default:
         return TIoResult::EndOfInput();
     }
@@ -117,7 +117,7 @@ class TPosixConsole : public TConsoleDevice {
     // A file or pipe gets the ANSI code page; a file name's bytes that are not UTF-8
     // go out as they came in.
     if (Kind != TOutputKind::CharDevice) {
-      return AnsiCodePageIsUtf8() ? text::Utf16ToUtf8Lossless(Text) : text::Utf16ToCp1252(Text);
+      return posix::AnsiCodePageIsUtf8() ? text::Utf16ToUtf8Lossless(Text) : text::Utf16ToCp1252(Text);
     }
     if (isatty(kStdOut) == 0) return text::Utf16ToUtf8(Text);
     return ShownOnTerminal(Text, (FOutputMode & kProcessedMode) != 0);
@@ -149,7 +149,7 @@ class TPosixConsole : public TConsoleDevice {
       do {
         Done = write(Fd, Piece, PieceSize);
       } while (Done < 0 && errno == EINTR);
-      if (Done < 0) return TWriteReport{TIoResult::Failed(WindowsErrorCode(errno, TTransfer::Write)), 0};
+      if (Done < 0) return TWriteReport{TIoResult::Failed(posix::WindowsErrorCode(errno, posix::TTransfer::Write)), 0};
       return TWriteReport{TIoResult::Done(), static_cast<std::uint64_t>(Done)};
     });
   }

@@ -23,19 +23,9 @@
 #include "platform/posix/test_support.h"
 #include "text/utf8.h"
 
+namespace platform::posix::test {
+
 using namespace std::string_literals;
-using platform::kProcessedMode;
-using platform::RealConsoleDevice;
-using platform::TIoResult;
-using platform::TOutputKind;
-using platform::TStdHandle;
-using posix_test::Comparable;
-using posix_test::Hex;
-using posix_test::PipeWith;
-using posix_test::TPty;
-using posix_test::TRedirect;
-using posix_test::TTempDir;
-using posix_test::WriteFile;
 
 namespace {
 std::string Utf8(std::u16string_view Text) { return text::Utf16ToUtf8(Text); }
@@ -254,7 +244,7 @@ namespace {
 /// Ends the use of the terminal that a test began, as the exit of the program does.
 class PosixTerminalInput : public ::testing::Test {
  protected:
-  void TearDown() override { platform::posix::EndTerminalUse(); }
+  void TearDown() override { EndTerminalUse(); }
 };
 
 /// Types Keys as soon as a key read has put the terminal into key mode (keys typed
@@ -271,12 +261,12 @@ std::u16string ReadKeys(const TPty& Pty, std::size_t Count) {
   std::u16string Chars;
   const TRedirect In(0, Pty.Slave());
   for (std::size_t i = 0; i < Count; ++i) {
-    platform::TInputRecord Record;
+    TInputRecord Record;
     if (!RealConsoleDevice().ReadInputRecord(Record)) {
       ADD_FAILURE() << "no record";
       break;
     }
-    EXPECT_EQ(Record.EventType, platform::kKeyEvent);
+    EXPECT_EQ(Record.EventType, kKeyEvent);
     EXPECT_TRUE(Record.KeyDown);
     Chars += Record.UnicodeChar;
   }
@@ -293,7 +283,7 @@ TEST_F(PosixTerminalInput, ModeAndKeysBelongToTerminalsOnly) {
     const TRedirect In(0, Pipe);
     std::uint32_t Mode = 0;
     HasMode = RealConsoleDevice().GetMode(TStdHandle::Input, Mode);
-    platform::TInputRecord Record;
+    TInputRecord Record;
     HasRecord = RealConsoleDevice().ReadInputRecord(Record);
     // Nothing was taken: the stream still begins with the byte.
     RealConsoleDevice().ReadStreamChar(Char);
@@ -348,7 +338,7 @@ TEST_F(PosixTerminalInput, ReadsWithTheTerminalInKeyModeAndPutsItBack) {
   char16_t Char = 0;
   {
     const TRedirect In(0, Pty.Slave());
-    platform::TInputRecord Record;
+    TInputRecord Record;
     RealConsoleDevice().ReadInputRecord(Record);
     Char = Record.UnicodeChar;
   }
@@ -413,3 +403,5 @@ TEST_F(PosixTerminalInput, AKeyWithoutACharacterLeavesWhatFollows) {
   EXPECT_EQ(Hex(ReadKeys(Pty, 2)), Hex(u"\0b"s));
   EXPECT_EQ(Pty.Waiting(), "");
 }
+
+}  // namespace platform::posix::test

@@ -14,12 +14,8 @@
 #include "platform/paste_discard.h"
 #include "platform/posix/test_support.h"
 
-using platform::posix::TInputBytes;
-using posix_test::PipeWith;
-using posix_test::TPty;
-using posix_test::TRedirect;
-using posix_test::TTempDir;
-using posix_test::WriteFile;
+namespace platform::posix::test {
+
 using text::TByteRead;
 
 TEST(PosixInputBytes, ReadsWaitsAndEnds) {
@@ -110,7 +106,9 @@ TEST(PosixInputBytes, DiscardingEndsAfterASecondWhenInputNeverStops) {
   Stop = true;
   Typist.join();
   // Discarding went on until the limit (read from a clock in whole milliseconds).
-  EXPECT_GE(Took, std::chrono::milliseconds(platform::kPasteLimitMs - platform::kPasteQuietMs));
+  EXPECT_GE(Took, std::chrono::milliseconds(kPasteLimitMs - kPasteQuietMs));
   EXPECT_LT(Took, std::chrono::seconds(10));  // a bound, not a measurement: it ends
   EXPECT_NE(Pty.Waiting(), "");
 }
+
+}  // namespace platform::posix::test

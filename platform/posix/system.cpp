@@ -76,7 +76,7 @@ class TPosixFile : public TFile {
     do {
       Done = read(FFd, Buffer, Size);
     } while (Done < 0 && errno == EINTR);
-    if (Done < 0) return TIoResult::Failed(WindowsErrorCode(errno, TTransfer::Read));
+    if (Done < 0) return TIoResult::Failed(posix::WindowsErrorCode(errno, posix::TTransfer::Read));
     Got = static_cast<std::size_t>(Done);
     return TIoResult::Done();
   }
@@ -130,7 +130,7 @@ class TPosixSystem : public TSystem {
   std::unique_ptr<TFile> OpenFile(const std::u16string& Name, int& ErrorCode) override {
     std::string Bytes;
     if (!SystemName(Name, Bytes)) {
-      ErrorCode = WindowsErrorCode(ENOENT, TTransfer::Open);
+      ErrorCode = posix::WindowsErrorCode(ENOENT, posix::TTransfer::Open);
       return nullptr;
     }
     int Fd;
@@ -138,7 +138,7 @@ class TPosixSystem : public TSystem {
       Fd = open(Bytes.c_str(), O_RDONLY | O_CLOEXEC);
     } while (Fd < 0 && errno == EINTR);
     if (Fd < 0) {
-      ErrorCode = WindowsErrorCode(errno, TTransfer::Open);
+      ErrorCode = posix::WindowsErrorCode(errno, posix::TTransfer::Open);
       return nullptr;
     }
     ErrorCode = 0;
@@ -148,7 +148,7 @@ class TPosixSystem : public TSystem {
   // The locale's character set stands in for the ANSI code page: UTF-8 when it is
   // UTF-8, Windows-1252 otherwise, so that every byte decodes.
   std::unique_ptr<TAnsiDecoder> NewAnsiDecoder() override {
-    return AnsiCodePageIsUtf8() ? NewUtf8AnsiDecoder() : NewCp1252AnsiDecoder();
+    return posix::AnsiCodePageIsUtf8() ? NewUtf8AnsiDecoder() : NewCp1252AnsiDecoder();
   }
 
  private:

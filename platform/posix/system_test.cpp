@@ -14,11 +14,8 @@
 #include "platform/posix/test_support.h"
 #include "text/utf8.h"
 
-using platform::RealSystem;
-using platform::TArgumentMeaning;
-using platform::TIoResult;
-using posix_test::TTempDir;
-using posix_test::WriteFile;
+namespace platform::posix::test {
+
 
 // ---------------------------------------------------------------------------
 // Files.
@@ -158,7 +155,7 @@ TEST(PosixProcess, ArgumentsKeepBytesThatAreNotUtf8) {
   static char Broken[] = "a\xFF" "b";
   static char Empty[] = "";
   static char* ArgV[] = {Program, Plain, Umlaut, Broken, Empty, nullptr};
-  platform::InitProcess(5, ArgV);
+  InitProcess(5, ArgV);
   const std::vector<std::u16string> Expected = {u"brief.txt", u"ärger", u"a\xDCFF" "b", u""};
   EXPECT_EQ(RealSystem().ProcessArguments(), Expected);
   // The program's own file, without its folder.
@@ -170,8 +167,8 @@ TEST(PosixProcess, ArgumentsKeepBytesThatAreNotUtf8) {
 }
 
 TEST(PosixProcess, ErrorModeIsKeptAndGivenBack) {
-  const std::uint32_t Before = RealSystem().SetErrorMode(platform::kSemFailCriticalErrors);
-  EXPECT_EQ(RealSystem().SetErrorMode(0x8003), platform::kSemFailCriticalErrors);
+  const std::uint32_t Before = RealSystem().SetErrorMode(kSemFailCriticalErrors);
+  EXPECT_EQ(RealSystem().SetErrorMode(0x8003), kSemFailCriticalErrors);
   EXPECT_EQ(RealSystem().SetErrorMode(Before), 0x8003u);
 }
 
@@ -180,3 +177,5 @@ TEST(PosixProcess, UpperCaseIsUnicodeSimpleUpperCase) {
   EXPECT_EQ(RealSystem().UpperCase(u'ä'), u'Ä');
   EXPECT_EQ(RealSystem().UpperCase(u'ß'), u'ß');
 }
+
+}  // namespace platform::posix::test

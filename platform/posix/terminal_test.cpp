@@ -15,11 +15,8 @@
 
 #include "platform/posix/test_support.h"
 
-using platform::posix::ChangeTerminal;
-using platform::posix::EndTerminalUse;
-using posix_test::Comparable;
-using posix_test::TPty;
-using posix_test::TRedirect;
+namespace platform::posix::test {
+
 
 namespace {
 void NoCoreFile() {
@@ -58,7 +55,7 @@ TEST(PosixTerminal, EndOfUsePutsBackTheSettingsFound) {
     struct termios On = Pty.Settings();
     On.c_lflag |= ISIG;
     ASSERT_TRUE(ChangeTerminal(On));
-    { const platform::posix::TKeyReadMode KeyMode(On); }
+    { const TKeyReadMode KeyMode(On); }
     ASSERT_TRUE(ChangeTerminal(WithoutEcho(On)));
   }
   EXPECT_NE(Comparable(Pty.Settings()), Found);
@@ -135,7 +132,7 @@ TEST(PosixTerminal, StopPutsBackTheSettingsFoundAndContinueTheKeyMode) {
     ChangeTerminal(Settings);
     char Byte = 0;
     {
-      const platform::posix::TKeyReadMode KeyMode(Settings);
+      const TKeyReadMode KeyMode(Settings);
       if (write(Ready[1], "r", 1) != 1) _exit(2);
       while (read(GoOn[0], &Byte, 1) < 0 && errno == EINTR) {
       }
@@ -189,7 +186,7 @@ TEST(PosixTerminal, StopDiscardedInAnOrphanedGroupLeavesTheKeyMode) {
     tcgetattr(0, &Settings);
     int Code = 0;
     {
-      const platform::posix::TKeyReadMode KeyMode(Settings);
+      const TKeyReadMode KeyMode(Settings);
       struct termios Before;
       tcgetattr(0, &Before);
       raise(SIGTSTP);
@@ -225,3 +222,5 @@ TEST(PosixTerminal, IgnoredSignalStaysIgnoredAndExitPutsTheSettingsBack) {
   EXPECT_EQ(WEXITSTATUS(Status), 42);
   EXPECT_EQ(Comparable(Pty.Settings()), Found);
 }
+
+}  // namespace platform::posix::test

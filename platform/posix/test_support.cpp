@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-namespace posix_test {
+namespace platform::posix::test {
 
 TTempDir::TTempDir() {
   std::string Pattern = (std::filesystem::temp_directory_path() / "zeichenwert-posix-XXXXXX").string();
@@ -132,4 +132,4 @@ std::string Hex(const std::u16string& Units) {
   return Text;
 }
 
-}  // namespace posix_test
+}  // namespace platform::posix::test

@@ -7,7 +7,7 @@
 
 // What the tests of the POSIX services share: a temporary folder, descriptors
 // pointed elsewhere, pipes and a pseudo-terminal. POSIX-only code.
-namespace posix_test {
+namespace platform::posix::test {
 
 /// A fresh folder, removed with everything in it at the end.
 class TTempDir {
@@ -73,4 +73,4 @@ std::vector<unsigned long> Comparable(const struct termios& Settings);
 /// Code units as hexadecimal numbers, for messages.
 std::string Hex(const std::u16string& Units);
 
-}  // namespace posix_test
+}  // namespace platform::posix::test

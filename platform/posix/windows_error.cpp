@@ -3,7 +3,7 @@
 
 #include <cerrno>
 
-namespace platform {
+namespace platform::posix {
 namespace {
 
 // Windows error codes.
@@ -69,4 +69,4 @@ int WindowsErrorCode(int Errno, TTransfer Transfer) {
   return kWriteFault;
 }
 
-}  // namespace platform
+}  // namespace platform::posix

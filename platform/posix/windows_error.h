@@ -2,7 +2,7 @@
 
 // The Windows error code of a failed POSIX call, so that a failure gives the same
 // code, and with it the same message, on both targets. POSIX-only code.
-namespace platform {
+namespace platform::posix {
 
 /// What the failed call was doing; it decides the code of an errno that has no
 /// Windows counterpart of its own.
@@ -15,4 +15,4 @@ enum class TTransfer { Open, Read, Write };
 /// denied (5) for an open; never the errno itself.
 int WindowsErrorCode(int Errno, TTransfer Transfer);
 
-}  // namespace platform
+}  // namespace platform::posix

@@ -6,10 +6,10 @@
 #include <cerrno>
 #include <cstring>
 
+namespace platform::posix::test {
+
 namespace {
 
-using platform::TTransfer;
-using platform::WindowsErrorCode;
 
 TEST(WindowsErrorCode, GivesTheCodeOfTheSameFailure) {
   const struct {
@@ -42,3 +42,5 @@ TEST(WindowsErrorCode, GivesTheClosestFailureForAnErrnoWithoutCounterpart) {
 }
 
 }  // namespace
+
+}  // namespace platform::posix::test

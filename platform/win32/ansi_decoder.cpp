@@ -9,7 +9,7 @@
 
 #include <vector>
 
-namespace platform {
+namespace platform::win32 {
 namespace {
 
 struct TCodePage {
@@ -95,4 +95,4 @@ std::unique_ptr<TAnsiDecoder> NewCodePageDecoder(unsigned CodePage) {
   return std::make_unique<TWindowsAnsiDecoder>(*Pages.back());
 }
 
-}  // namespace platform
+}  // namespace platform::win32

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-using namespace platform;
+namespace platform::win32::test {
 
 namespace {
 
@@ -82,3 +82,5 @@ TEST(WindowsAnsiDecoder, EachCodePageSaysItsKind) {
   EXPECT_EQ(NewCodePageDecoder(65001)->Kind(), TAnsiKind::Utf8);
   EXPECT_EQ(NewCodePageDecoder(65001)->SingleByteTable(), nullptr);
 }
+
+}  // namespace platform::win32::test

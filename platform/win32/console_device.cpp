@@ -102,7 +102,7 @@ class TWin32Console : public TConsoleDevice {
   TIoResult ReadStreamChar(char16_t& Char) override {
     UINT CodePage = GetConsoleCP();
     if (CodePage == 0) CodePage = GetACP();
-    return platform::ReadStreamChar(FStream, CodePage, Char);
+    return win32::ReadStreamChar(FStream, CodePage, Char);
   }
 
   TOutputKind OutputKind() override {
@@ -146,7 +146,7 @@ class TWin32Console : public TConsoleDevice {
 
   HANDLE FInput = nullptr;
   HANDLE FOutput = nullptr;
-  THandleBytes FStream;
+  win32::THandleBytes FStream;
   UINT FOutputCodePage = CP_ACP;
 };
 

@@ -7,11 +7,10 @@
 
 #include <string>
 
+namespace platform::win32::test {
+
 namespace {
 
-using platform::RealConsoleDevice;
-using platform::TIoResult;
-using platform::TOutputKind;
 
 // An anonymous pipe; either end can be closed early.
 struct TPipe {
@@ -164,3 +163,5 @@ TEST(Win32StandardError, ReportIsInTheOemCodePage) {
 }
 
 }  // namespace
+
+}  // namespace platform::win32::test

@@ -8,6 +8,10 @@
 #include "tests/support/cp1252_cases.h"
 #include "text/cp1252.h"
 
+namespace platform::win32::test {
+
+using text::test::kCp1252Cases;
+
 namespace {
 
 std::string SystemCp1252(const std::u16string& Text) {
@@ -42,3 +46,5 @@ TEST(Cp1252System, AgreesWithTheEncoderOnEveryCodeUnit) {
 }
 
 }  // namespace
+
+}  // namespace platform::win32::test

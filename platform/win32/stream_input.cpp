@@ -1,6 +1,6 @@
 #include "platform/win32/stream_input.h"
 
-namespace platform {
+namespace platform::win32 {
 namespace {
 TIoResult Outcome(text::TByteRead Read, const THandleBytes& Bytes) {
   switch (Read) {
@@ -72,4 +72,4 @@ TIoResult ReadStreamChar(THandleBytes& Bytes, UINT CodePage, char16_t& Char) {
   return TIoResult::Done();
 }
 
-}  // namespace platform
+}  // namespace platform::win32

@@ -11,7 +11,7 @@
 
 // Windows only: standard input that is no console, read as a stream of bytes and
 // decoded one character at a time.
-namespace platform {
+namespace platform::win32 {
 
 /// A handle's bytes one at a time, with bytes put back read again first. Bytes put
 /// back that came from a disk file go back into the file, so that no other reader
@@ -40,4 +40,4 @@ class THandleBytes : public text::TByteSource {
 /// with the system's error code of the read.
 TIoResult ReadStreamChar(THandleBytes& Bytes, UINT CodePage, char16_t& Char);
 
-}  // namespace platform
+}  // namespace platform::win32

@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <string>
 
+namespace platform::win32::test {
+
 namespace {
-using platform::THandleBytes;
-using platform::TIoResult;
 
 /// A pipe holding Bytes, its writing end closed: reading gives Bytes, then the end.
 HANDLE PipeWith(const std::string& Bytes) {
@@ -32,7 +32,7 @@ std::pair<std::u16string, TIoResult> ReadAll(HANDLE Handle, UINT CodePage) {
   TIoResult Result;
   for (int i = 0; i < 20; ++i) {
     char16_t Char = 0;
-    Result = platform::ReadStreamChar(Bytes, CodePage, Char);
+    Result = ReadStreamChar(Bytes, CodePage, Char);
     if (!Result.IsDone()) break;
     Chars += Char;
   }
@@ -78,9 +78,11 @@ TEST(Win32StreamInput, BytesReadAheadGoBackIntoADiskFile) {
   THandleBytes Bytes;
   Bytes.Take(File);
   char16_t Char = 0;
-  EXPECT_EQ(platform::ReadStreamChar(Bytes, CP_UTF8, Char), TIoResult::Done());
+  EXPECT_EQ(ReadStreamChar(Bytes, CP_UTF8, Char), TIoResult::Done());
   EXPECT_EQ(Char, 0xC3);
   // The "A" is in the file again, for whoever reads it next.
   EXPECT_EQ(SetFilePointer(File, 0, nullptr, FILE_CURRENT), 1u);
   CloseHandle(File);
 }
+
+}  // namespace platform::win32::test

@@ -113,7 +113,7 @@ class TWin32System : public TSystem {
     return std::make_unique<TWin32File>(Handle);
   }
 
-  std::unique_ptr<TAnsiDecoder> NewAnsiDecoder() override { return NewCodePageDecoder(GetACP()); }
+  std::unique_ptr<TAnsiDecoder> NewAnsiDecoder() override { return win32::NewCodePageDecoder(GetACP()); }
 };
 
 }  // namespace

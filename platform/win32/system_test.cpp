@@ -11,11 +11,11 @@
 
 #include "text/utf8.h"
 
+namespace platform::win32::test {
+
 namespace {
 
 namespace fs = std::filesystem;
-using platform::RealSystem;
-using platform::TIoResult;
 
 class Win32Files : public ::testing::Test {
  protected:
@@ -125,8 +125,10 @@ TEST(Win32Process, ProgramFileNameIsTheExeWithoutItsFolder) {
 }
 
 TEST(Win32Process, ErrorModeIsReplacedWholeAndGivenBack) {
-  const std::uint32_t Before = RealSystem().SetErrorMode(platform::kSemFailCriticalErrors);
-  EXPECT_EQ(RealSystem().SetErrorMode(Before), platform::kSemFailCriticalErrors);
+  const std::uint32_t Before = RealSystem().SetErrorMode(kSemFailCriticalErrors);
+  EXPECT_EQ(RealSystem().SetErrorMode(Before), kSemFailCriticalErrors);
 }
 
 }  // namespace
+
+}  // namespace platform::win32::test

@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace text::test {
+
 // Code units and the bytes that Windows gives them in code page 1252. Checked
 // against the encoder on every target, and against the system's own conversion
 // on Windows.
@@ -28,3 +30,5 @@ inline const TCp1252Case kCp1252Cases[] = {
     // U+FFFF (one "?" for each half).
     {std::u16string{0x0416, 0x4e2d, 0xd800, 0xd83d, 0xde00}, "?????"},
 };
+
+}  // namespace text::test

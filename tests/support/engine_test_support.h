@@ -103,7 +103,7 @@ inline int EngineAt(std::string_view Data, std::int64_t Position, std::size_t Bl
     }
     const std::optional<char16_t> Unit = Lookup.Finish();
     return Unit ? *Unit : kNotFound;
-  } catch (const EEncodingError&) {
+  } catch (const runtime::EEncodingError&) {
     return kFails;
   }
 }
@@ -123,7 +123,7 @@ inline TModel ModelOf(std::string_view Data, const TAnsiDecode& AnsiDecode) {
   TModel Model;
   try {
     Model.Text = ReferenceFileText(Data, AnsiDecode);
-  } catch (const EEncodingError&) {
+  } catch (const runtime::EEncodingError&) {
     Model.Fails = true;
   }
   return Model;

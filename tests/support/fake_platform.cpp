@@ -12,13 +12,14 @@
 #include "text/upper_case.h"
 #include "text/utf8.h"
 
-using platform::TStdHandle;
+namespace platform::test {
+
 
 std::u16string TFakeConsole::OutputText() const { return text::Utf8ToUtf16Lossless(Output); }
 
 void TFakeConsole::PressKey(char16_t Char) {
-  Records.push_back({platform::kKeyEvent, true, Char});
-  Records.push_back({platform::kKeyEvent, false, Char});
+  Records.push_back({kKeyEvent, true, Char});
+  Records.push_back({kKeyEvent, false, Char});
 }
 
 bool TFakeConsole::GetMode(TStdHandle Handle, std::uint32_t& Mode) {
@@ -35,7 +36,7 @@ void TFakeConsole::SetMode(TStdHandle Handle, std::uint32_t Mode) {
   }
 }
 
-bool TFakeConsole::ReadInputRecord(platform::TInputRecord& Record) {
+bool TFakeConsole::ReadInputRecord(TInputRecord& Record) {
   OutputAtRead = Output;
   OutputModeAtRead = OutputMode;
   if (ReadThrowsBadAlloc) throw std::bad_alloc();
@@ -45,30 +46,30 @@ bool TFakeConsole::ReadInputRecord(platform::TInputRecord& Record) {
   return true;
 }
 
-platform::TIoResult TFakeConsole::ReadStreamChar(char16_t& Char) {
+TIoResult TFakeConsole::ReadStreamChar(char16_t& Char) {
   OutputAtRead = Output;
   OutputModeAtRead = OutputMode;
-  if (StreamInput.empty()) return platform::TIoResult::EndOfInput();
+  if (StreamInput.empty()) return TIoResult::EndOfInput();
   Char = StreamInput.front();
   StreamInput.erase(0, 1);
-  return platform::TIoResult::Done();
+  return TIoResult::Done();
 }
 
-std::string TFakeConsole::Encode(std::u16string_view Text, platform::TOutputKind OutKind) {
-  if (OutKind != platform::TOutputKind::CharDevice) return text::Utf16ToCp1252(Text);
+std::string TFakeConsole::Encode(std::u16string_view Text, TOutputKind OutKind) {
+  if (OutKind != TOutputKind::CharDevice) return text::Utf16ToCp1252(Text);
   std::u16string Shown(Text);
-  if (OutputIsConsole && (OutputMode & platform::kProcessedMode) == 0) {
+  if (OutputIsConsole && (OutputMode & kProcessedMode) == 0) {
     std::transform(Shown.begin(), Shown.end(), Shown.begin(), text::ControlGlyph);
   }
   return text::Utf16ToUtf8Lossless(Shown);
 }
 
-platform::TIoResult TFakeConsole::WriteOutput(const char* Data, std::size_t Size) {
+TIoResult TFakeConsole::WriteOutput(const char* Data, std::size_t Size) {
   ++Writes;
   WriteModes.push_back(OutputMode);
   if (!WriteResult.IsDone() && Writes >= FirstFailingWrite && Writes <= LastFailingWrite) return WriteResult;
   Output.append(Data, Size);
-  return platform::TIoResult::Done();
+  return TIoResult::Done();
 }
 
 std::uint32_t TFakeSystem::SetErrorMode(std::uint32_t Mode) {
@@ -83,30 +84,30 @@ bool TFakeSystem::FileExists(const std::u16string& Name) {
   return Files.count(Name) != 0;
 }
 
-platform::TArgumentMeaning TFakeSystem::WholeArgumentMeaning(const std::u16string& Argument) {
-  if (!PosixArguments) return platform::TArgumentMeaning::Searched;
+TArgumentMeaning TFakeSystem::WholeArgumentMeaning(const std::u16string& Argument) {
+  if (!PosixArguments) return TArgumentMeaning::Searched;
   const auto EntryExists = [this](const std::u16string& Name) {
     return Files.count(Name) != 0 || Directories.count(Name) != 0 || DanglingLinks.count(Name) != 0;
   };
   const auto IsDirectory = [this](const std::u16string& Name) { return Directories.count(Name) != 0; };
-  return platform::ArgumentMeaningWithSlashPaths(Argument, {EntryExists, IsDirectory});
+  return ArgumentMeaningWithSlashPaths(Argument, {EntryExists, IsDirectory});
 }
 
 namespace {
-class TFakeFile : public platform::TFile {
+class TFakeFile : public TFile {
  public:
   TFakeFile(std::string Content, int ReadError, std::size_t ReadErrorAfter)
       : FContent(std::move(Content)), FReadError(ReadError), FReadErrorAfter(ReadErrorAfter) {}
 
-  platform::TIoResult Read(void* Buffer, std::size_t Size, std::size_t& Got) override {
+  TIoResult Read(void* Buffer, std::size_t Size, std::size_t& Got) override {
     Got = 0;
-    if (FReadError != 0 && FOffset >= FReadErrorAfter) return platform::TIoResult::Failed(FReadError);
+    if (FReadError != 0 && FOffset >= FReadErrorAfter) return TIoResult::Failed(FReadError);
     std::size_t Limit = FContent.size();
     if (FReadError != 0) Limit = std::min(Limit, FReadErrorAfter);
     Got = std::min(Size, Limit - std::min(Limit, FOffset));
     std::memcpy(Buffer, FContent.data() + FOffset, Got);
     FOffset += Got;
-    return platform::TIoResult::Done();
+    return TIoResult::Done();
   }
 
  private:
@@ -117,7 +118,7 @@ class TFakeFile : public platform::TFile {
 };
 }  // namespace
 
-std::unique_ptr<platform::TFile> TFakeSystem::OpenFile(const std::u16string& Name, int& ErrorCode) {
+std::unique_ptr<TFile> TFakeSystem::OpenFile(const std::u16string& Name, int& ErrorCode) {
   if (auto Error = OpenErrors.find(Name); Error != OpenErrors.end()) {
     ErrorCode = Error->second;
     return nullptr;
@@ -132,13 +133,15 @@ std::unique_ptr<platform::TFile> TFakeSystem::OpenFile(const std::u16string& Nam
 }
 
 TFakePlatform::TFakePlatform()
-    : FPreviousDevice(platform::SetConsoleDevice(&Console)),
-      FPreviousSystem(platform::SetSystem(&System)) {
+    : FPreviousDevice(SetConsoleDevice(&Console)),
+      FPreviousSystem(SetSystem(&System)) {
   runtime::StdOut().Reset();
 }
 
 TFakePlatform::~TFakePlatform() {
   runtime::StdOut().Reset();
-  platform::SetConsoleDevice(FPreviousDevice);
-  platform::SetSystem(FPreviousSystem);
+  SetConsoleDevice(FPreviousDevice);
+  SetSystem(FPreviousSystem);
 }
+
+}  // namespace platform::test

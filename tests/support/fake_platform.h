@@ -13,23 +13,25 @@
 #include "platform/console_device.h"
 #include "platform/system.h"
 
+namespace platform::test {
+
 /// A scriptable console: queued key records and stream input, captured output.
 /// Output is encoded as UTF-8; while processed output is off on a console, control
 /// characters are shown as their code-page glyphs, as the classic console shows
 /// them. Virtual-terminal processing changes nothing shown; WriteModes tells the
 /// mode each write had.
-class TFakeConsole : public platform::TConsoleDevice {
+class TFakeConsole : public TConsoleDevice {
  public:
   // Script.
   bool InputIsConsole = true;
   bool OutputIsConsole = true;
-  std::uint32_t InputMode = platform::kProcessedMode;
-  std::uint32_t OutputMode = platform::kProcessedMode;
-  std::deque<platform::TInputRecord> Records;
+  std::uint32_t InputMode = kProcessedMode;
+  std::uint32_t OutputMode = kProcessedMode;
+  std::deque<TInputRecord> Records;
   std::u16string StreamInput;              ///< read by ReadStreamChar, one unit a call, then the end of input
-  platform::TOutputKind Kind = platform::TOutputKind::CharDevice;
+  TOutputKind Kind = TOutputKind::CharDevice;
   /// What writes FirstFailingWrite..LastFailingWrite give; unless Done, they write nothing.
-  platform::TIoResult WriteResult;
+  TIoResult WriteResult;
   int FirstFailingWrite = 1;               ///< 1-based, counting every WriteOutput call
   int LastFailingWrite = 1 << 30;
   bool ReadThrowsBadAlloc = false;         ///< memory runs out while waiting for a key
@@ -50,18 +52,18 @@ class TFakeConsole : public platform::TConsoleDevice {
   void PressKey(char16_t Char);
 
   void TakeStdHandles() override { ++HandleTakes; }
-  bool GetMode(platform::TStdHandle Handle, std::uint32_t& Mode) override;
-  void SetMode(platform::TStdHandle Handle, std::uint32_t Mode) override;
-  bool ReadInputRecord(platform::TInputRecord& Record) override;
-  platform::TIoResult ReadStreamChar(char16_t& Char) override;
-  platform::TOutputKind OutputKind() override { return Kind; }
-  std::string Encode(std::u16string_view Text, platform::TOutputKind Kind) override;
-  platform::TIoResult WriteOutput(const char* Data, std::size_t Size) override;
+  bool GetMode(TStdHandle Handle, std::uint32_t& Mode) override;
+  void SetMode(TStdHandle Handle, std::uint32_t Mode) override;
+  bool ReadInputRecord(TInputRecord& Record) override;
+  TIoResult ReadStreamChar(char16_t& Char) override;
+  TOutputKind OutputKind() override { return Kind; }
+  std::string Encode(std::u16string_view Text, TOutputKind Kind) override;
+  TIoResult WriteOutput(const char* Data, std::size_t Size) override;
   void WriteErrorText(std::u16string_view Text) override { ErrorText += Text; }
 };
 
 /// Scriptable process and file services: files as bytes, a beep count.
-class TFakeSystem : public platform::TSystem {
+class TFakeSystem : public TSystem {
  public:
   // Script.
   std::u16string ProgramName = u"zeichenwert.exe";
@@ -77,7 +79,7 @@ class TFakeSystem : public platform::TSystem {
   int ReadError = 0;                                 ///< error code of reads after ReadErrorAfter bytes
   std::size_t ReadErrorAfter = 0;
   /// The decoder of the ANSI code page: Windows-1252, whatever the machine's locale.
-  std::function<std::unique_ptr<platform::TAnsiDecoder>()> AnsiDecoder = platform::NewCp1252AnsiDecoder;
+  std::function<std::unique_ptr<TAnsiDecoder>()> AnsiDecoder = NewCp1252AnsiDecoder;
 
   // Record.
   int Beeps = 0;
@@ -90,9 +92,9 @@ class TFakeSystem : public platform::TSystem {
   std::uint32_t SetErrorMode(std::uint32_t Mode) override;
   char16_t UpperCase(char16_t Unit) override;
   bool FileExists(const std::u16string& Name) override;
-  platform::TArgumentMeaning WholeArgumentMeaning(const std::u16string& Argument) override;
-  std::unique_ptr<platform::TFile> OpenFile(const std::u16string& Name, int& ErrorCode) override;
-  std::unique_ptr<platform::TAnsiDecoder> NewAnsiDecoder() override { return AnsiDecoder(); }
+  TArgumentMeaning WholeArgumentMeaning(const std::u16string& Argument) override;
+  std::unique_ptr<TFile> OpenFile(const std::u16string& Name, int& ErrorCode) override;
+  std::unique_ptr<TAnsiDecoder> NewAnsiDecoder() override { return AnsiDecoder(); }
 };
 
 /// Installs a fake console and fake system services for its lifetime, with a fresh
@@ -108,6 +110,8 @@ class TFakePlatform {
   TFakeSystem System;
 
  private:
-  platform::TConsoleDevice* FPreviousDevice;
-  platform::TSystem* FPreviousSystem;
+  TConsoleDevice* FPreviousDevice;
+  TSystem* FPreviousSystem;
 };
+
+}  // namespace platform::test

@@ -7,6 +7,8 @@
 #include "runtime/exceptions.h"
 #include "text/cp1252.h"
 
+namespace filetext::test {
+
 namespace {
 
 bool StartsWith(std::string_view Bytes, std::string_view Mark) { return Bytes.substr(0, Mark.size()) == Mark; }
@@ -44,17 +46,17 @@ std::u16string DecodeUtf8(std::string_view Bytes) {
       Length = 4;
       Code = Lead & 0x07;
     } else {
-      throw EEncodingError();
+      throw runtime::EEncodingError();
     }
-    if (i + Length > Bytes.size()) throw EEncodingError();
+    if (i + Length > Bytes.size()) throw runtime::EEncodingError();
     for (std::size_t k = 1; k < Length; ++k) {
       const std::uint32_t Next = ByteAt(Bytes, i + k);
-      if ((Next & 0xC0) != 0x80) throw EEncodingError();
+      if ((Next & 0xC0) != 0x80) throw runtime::EEncodingError();
       Code = (Code << 6) | (Next & 0x3F);
     }
     const std::uint32_t Shortest[] = {0, 0, 0x80, 0x800, 0x10000};
     if (Code < Shortest[Length] || Code > 0x10FFFF || (Code >= 0xD800 && Code <= 0xDFFF)) {
-      throw EEncodingError();
+      throw runtime::EEncodingError();
     }
     Append(Text, Code);
     i += Length;
@@ -84,7 +86,7 @@ constexpr TWellFormedRow kWellFormed[] = {
 };
 
 std::u16string DecodeUtf16(std::string_view Bytes, bool BigEndian) {
-  if (Bytes.size() == 1) throw EEncodingError();
+  if (Bytes.size() == 1) throw runtime::EEncodingError();
   std::u16string Text;
   for (std::size_t i = 0; i + 1 < Bytes.size(); i += 2) {
     const std::uint32_t First = ByteAt(Bytes, i);
@@ -181,3 +183,5 @@ std::optional<std::uint64_t> ReferenceRunUnits(std::u16string_view Units, bool P
   }
   return Count;
 }
+
+}  // namespace filetext::test

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace filetext::test {
+
 /// Decodes the bytes of a file without byte-order mark, all at once.
 using TAnsiDecode = std::function<std::u16string(std::string_view Bytes)>;
 
@@ -31,3 +33,5 @@ std::u16string Utf8AnsiText(std::string_view Bytes);
 /// CR, and an LF that does not follow a CR, stand for CR LF, an LF right after a CR
 /// (PrevCR for the first unit) for nothing. std::nullopt when the run holds U+0000.
 std::optional<std::uint64_t> ReferenceRunUnits(std::u16string_view Units, bool PrevCR);
+
+}  // namespace filetext::test
