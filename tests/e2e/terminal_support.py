@@ -129,8 +129,9 @@ class Terminal:
         os.close(self.slave)
 
 
-def run_keys(keys, adjust=None):
-    terminal = Terminal(adjust)
+def type_keys(terminal, keys):
+    """Types keys once the program on terminal waits for a key, lets the run end and
+    returns terminal and the exit status."""
     try:
         terminal.wait_for_key_read()
         terminal.type(keys)
@@ -138,6 +139,10 @@ def run_keys(keys, adjust=None):
         return terminal, code
     finally:
         terminal.close()
+
+
+def run_keys(keys, adjust=None):
+    return type_keys(Terminal(adjust), keys)
 
 
 def expected_run(echo, shown, value):

@@ -87,6 +87,18 @@ class Job:
 
 @unittest.skipIf(support.IS_WINDOWS_BUILD, "the Windows build has no POSIX terminal and no job control")
 class JobControlTest(support.ProgramTest):
+    def assert_key_read_after_fg(self, job, key_mode):
+        """Brings the stopped job back with fg: the key mode comes back, a key typed
+        then is read and reported, and the terminal ends as found."""
+        terminal = job.terminal
+        self.assertEqual(job.ask("fg"), "ok")
+        wait_until(lambda: terminal.settings() == key_mode, "no key mode after fg")
+        terminal.type(b"a")
+        self.assertEqual(job.ask("wait"), "exited 0", "the job's end")
+        job.finish()
+        self.assertEqual(terminal.output, expected_run("a", "a", 97), "terminal output")
+        self.assertEqual(terminal.after, terminal.before, "settings after the run")
+
     def test_continued_in_the_foreground_the_next_key_is_read_at_once(self):
         cases = [
             # what, the stop, whether the shell puts settings of its own meanwhile
@@ -108,14 +120,8 @@ class JobControlTest(support.ProgramTest):
                     self.assertEqual(terminal.settings(), found_while_stopped, "settings while stopped")
                     if shell_sets:
                         job.set_shells_own()
-                    self.assertEqual(job.ask("fg"), "ok")
                     # The key mode again, from the program's own settings.
-                    wait_until(lambda: terminal.settings() == key_mode, "no key mode after fg")
-                    terminal.type(b"a")
-                    self.assertEqual(job.ask("wait"), "exited 0", "the job's end")
-                    job.finish()
-                    self.assertEqual(terminal.output, expected_run("a", "a", 97), "terminal output")
-                    self.assertEqual(terminal.after, terminal.before, "settings after the run")
+                    self.assert_key_read_after_fg(job, key_mode)
                 finally:
                     job.close()
 
@@ -132,13 +138,7 @@ class JobControlTest(support.ProgramTest):
             # Reading the terminal from the background stops the job again (SIGTTIN).
             self.assertRegex(job.ask("wait"), "^stopped ", "the job's state in the background")
             self.assertEqual(terminal.settings(), shells, "settings after bg")
-            self.assertEqual(job.ask("fg"), "ok")
-            wait_until(lambda: terminal.settings() == key_mode, "no key mode after fg")
-            terminal.type(b"a")
-            self.assertEqual(job.ask("wait"), "exited 0", "the job's end")
-            job.finish()
-            self.assertEqual(terminal.output, expected_run("a", "a", 97), "terminal output")
-            self.assertEqual(terminal.after, terminal.before, "settings after the run")
+            self.assert_key_read_after_fg(job, key_mode)
         finally:
             job.close()
 

@@ -77,14 +77,7 @@ class WineConsole(terminal_support.Terminal):
 
 
 def run_keys(keys):
-    console = WineConsole()
-    try:
-        console.wait_for_key_read()
-        console.type(keys)
-        code = console.finish()
-        return console, code
-    finally:
-        console.close()
+    return terminal_support.type_keys(WineConsole(), keys)
 
 
 @unittest.skipUnless(support.IS_WINDOWS_BUILD, "only the Windows build reads console key records")
