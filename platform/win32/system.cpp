@@ -9,6 +9,7 @@
 
 #include "platform/win32/ansi_decoder.h"
 #include "text/command_line.h"
+#include "text/long_path.h"
 #include "text/text.h"
 
 namespace platform {
@@ -20,7 +21,19 @@ const wchar_t* Wide(const std::u16string& Text) {
 
 int LastError() { return static_cast<int>(GetLastError()); }
 
-// Opens a file for reading, shared with readers only.
+// The name under which the file functions reach the file Name: with the prefix
+// \\?\ when its full path is too long for them without it.
+std::u16string FileApiName(const std::u16string& Name) {
+  std::u16string Full;
+  if (const DWORD Size = GetFullPathNameW(Wide(Name), 0, nullptr, nullptr); Size > 0) {
+    Full.resize(Size);
+    const DWORD Length = GetFullPathNameW(Wide(Name), Size, reinterpret_cast<wchar_t*>(Full.data()), nullptr);
+    Full.resize(Length < Size ? Length : 0);
+  }
+  return text::LongPathName(Name, Full);
+}
+
+// Opens a file for reading, shared with readers only; Name as FileApiName gives it.
 HANDLE OpenForReading(const std::u16string& Name, DWORD Attributes) {
   return CreateFileW(Wide(Name), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, Attributes,
                      nullptr);
@@ -71,7 +84,8 @@ class TWin32System : public TSystem {
     return static_cast<char16_t>(Buffer[0]);
   }
 
-  bool FileExists(const std::u16string& Name) override {
+  bool FileExists(const std::u16string& Typed) override {
+    const std::u16string Name = FileApiName(Typed);
     const DWORD Attributes = GetFileAttributesW(Wide(Name));
     if (Attributes != INVALID_FILE_ATTRIBUTES) {
       if ((Attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
@@ -105,7 +119,7 @@ class TWin32System : public TSystem {
   }
 
   std::unique_ptr<TFile> OpenFile(const std::u16string& Name, int& ErrorCode) override {
-    const HANDLE Handle = OpenForReading(Name, FILE_ATTRIBUTE_NORMAL);
+    const HANDLE Handle = OpenForReading(FileApiName(Name), FILE_ATTRIBUTE_NORMAL);
     if (Handle == INVALID_HANDLE_VALUE) {
       ErrorCode = LastError();
       return nullptr;

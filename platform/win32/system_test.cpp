@@ -109,6 +109,25 @@ TEST_F(Win32Files, OpenFailuresGiveTheSystemsErrorCode) {
   CloseHandle(Writer);
 }
 
+TEST_F(Win32Files, FilesUnderALongPathAreFoundAndRead) {
+  // More than 300 units: the file functions take it with the prefix \\?\ alone.
+  const fs::path Folder = FDir / std::string(100, 'o') / std::string(100, 'p') / std::string(100, 'q');
+  fs::create_directories(Folder);
+  std::ofstream(Folder / "brief.txt", std::ios::binary) << "Hallo";
+  const std::u16string Name = (Folder / "brief.txt").u16string();
+  ASSERT_GT(Name.size(), 300u);
+  EXPECT_TRUE(RealSystem().FileExists(Name));
+  EXPECT_FALSE(RealSystem().FileExists((Folder / "fehlt.txt").u16string()));
+  EXPECT_FALSE(RealSystem().FileExists(Folder.u16string())) << "a folder is no file";
+  int Error = -1;
+  const auto File = RealSystem().OpenFile(Name, Error);
+  ASSERT_NE(File, nullptr) << Error;
+  char Block[8];
+  std::size_t Got = 0;
+  ASSERT_EQ(File->Read(Block, sizeof Block, Got), TIoResult::Done());
+  EXPECT_EQ(std::string(Block, Got), "Hallo");
+}
+
 TEST(Win32Process, UpperCasesOneUnitToOneUnit) {
   const std::pair<char16_t, char16_t> Cases[] = {
       {u'a', u'A'}, {u'z', u'Z'}, {u'A', u'A'}, {u'1', u'1'}, {u'/', u'/'},

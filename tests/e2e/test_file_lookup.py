@@ -135,6 +135,27 @@ class FileLookupTest(support.ProgramTest):
                     else:
                         self.assertEqual(r.stdout, banner() + expected, f"stdout of {args}")
 
+    def test_a_file_under_a_long_path_is_found(self):
+        # Three folders of 100 characters: the name has more than 300, and so has the
+        # full path, which Windows' file functions take only with the prefix \\?\.
+        separator = "\\" if support.IS_WINDOWS_BUILD else "/"
+        with temp_dir() as d:
+            folders = ["o" * 100, "p" * 100, "q" * 100]
+            os.makedirs(os.path.join(d, *folders))
+            with open(os.path.join(d, *folders, "brief.txt"), "wb") as f:
+                f.write(b"Hallo")
+            name = separator.join(folders + ["brief.txt"])
+            missing = separator.join(folders + ["fehlt.txt"])
+            self.assertGreater(len(name), 300)
+            for args, expected in (
+                ([name, "2"], report(ord("a"), 2)),
+                ([missing], f'Die Indatei "{missing}" existiert nicht!\r\n'.encode()),
+            ):
+                with self.subTest(args=args):
+                    r = run(*args, cwd=d)
+                    self.assertEqual((r.code, r.stderr), (0, b""), f"exit code and stderr of {args}")
+                    self.assertEqual(r.stdout, banner() + expected, f"stdout of {args}")
+
 
 def utf8_report(char_code, position):
     """The long report line in UTF-8, as a UTF-8 locale writes it to a file or pipe."""
