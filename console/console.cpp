@@ -1,10 +1,15 @@
 #include "console/console.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/console_device.h"
+#include "platform/system.h"
 #include "runtime/exceptions.h"
 #include "runtime/output_channel.h"
+#include "text/text.h"
+#include "text/upper_case.h"
 
 namespace console {
 
@@ -18,6 +23,60 @@ void SetModeBit(TStdHandle Handle, bool On) {
   Mode = On ? (Mode | platform::kProcessedMode) : (Mode & ~platform::kProcessedMode);
   ConsoleDevice().SetMode(Handle, Mode);
 }
+
+// The input mode belongs to the whole console, and programs often leave its
+// virtual-terminal input on: keys without a character would then arrive as escape
+// sequences of characters. Off for the wait, as found on every way out of it; an
+// interrupt, which ends the process without a way out through here, puts it back too.
+class TKeyWaitMode {
+ public:
+  TKeyWaitMode() {
+    if (!ConsoleDevice().GetMode(TStdHandle::Input, FFound) ||
+        (FFound & platform::kVirtualTerminalInput) == 0) {
+      return;
+    }
+    FChanged = true;
+    ConsoleDevice().SetInputModeOnInterrupt(FFound);
+    ConsoleDevice().SetMode(TStdHandle::Input, FFound & ~platform::kVirtualTerminalInput);
+  }
+  ~TKeyWaitMode() {
+    if (!FChanged) return;
+    ConsoleDevice().SetMode(TStdHandle::Input, FFound);
+    ConsoleDevice().SetInputModeOnInterrupt(std::nullopt);
+  }
+  TKeyWaitMode(const TKeyWaitMode&) = delete;
+  TKeyWaitMode& operator=(const TKeyWaitMode&) = delete;
+
+ private:
+  std::uint32_t FFound = 0;
+  bool FChanged = false;
+};
+
+// Waits for a key with a character on the console; false when standard input is
+// not a console.
+bool WaitForKey(char16_t& Char) {
+  const TKeyWaitMode Mode;
+  platform::TInputRecord Record;
+  while (ConsoleDevice().ReadInputRecord(Record)) {
+    // Key releases (but that of Alt with a character), keys without a character and
+    // every other event are passed over.
+    if (platform::IsKeyWithChar(Record)) {
+      Char = Record.UnicodeChar;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool IsExplorer(std::u16string_view Image) {
+  constexpr std::u16string_view kExplorer = u"EXPLORER.EXE";
+  const std::u16string Name = text::ExtractFileName(Image);
+  if (Name.size() != kExplorer.size()) return false;
+  for (std::size_t i = 0; i < Name.size(); ++i) {
+    if (text::SimpleUpperCase(Name[i]) != kExplorer[i]) return false;
+  }
+  return true;
+}
 }  // namespace
 
 void KonsoleInit() { ConsoleDevice().TakeStdHandles(); }
@@ -26,6 +85,32 @@ void KonsoleStartUp() {
   KonsoleInit();
   SetRawOutput(false);
   SetProcessedInput(true);
+}
+
+bool StartedFromExplorer() {
+  std::uint32_t Mode = 0;
+  if (!ConsoleDevice().GetMode(TStdHandle::Input, Mode) || !ConsoleDevice().GetMode(TStdHandle::Output, Mode)) {
+    return false;
+  }
+  platform::TParentProcess Parent;
+  return platform::System().ParentProcess(Parent) && Parent.Running && Parent.CreatedBefore &&
+         IsExplorer(Parent.Image);
+}
+
+void KonsoleFinalization() {
+  // Explorer gives the program a console of its own, which closes when the program
+  // ends: without the pause the answer would vanish with it.
+  try {
+    if (!StartedFromExplorer()) return;
+    SetRawOutput(false);
+    WriteText(u"Weiter mit einer beliebigen Taste . . .");
+    ConsoleDevice().DiscardInput();
+    char16_t Key = 0;
+    WaitForKey(Key);
+    WriteLine(u"");
+  } catch (...) {
+    // The run has ended and its exit code stands: a pause that fails is none.
+  }
 }
 
 void SetRawOutput(bool Flag) { SetModeBit(TStdHandle::Output, !Flag); }
@@ -37,15 +122,9 @@ char16_t ReadKeyChar() {
   // fills up to its buffer's size otherwise. A failure of this write stays pending
   // and is raised by the next write, as it would have been without it.
   runtime::StdOut().WriteOut();
-  platform::TInputRecord Record;
-  while (ConsoleDevice().ReadInputRecord(Record)) {
-    // Key releases, keys without a character and every other event are passed over.
-    if (Record.EventType == platform::kKeyEvent && Record.KeyDown && Record.UnicodeChar != 0) {
-      return Record.UnicodeChar;
-    }
-  }
-  // Not a console: standard input is read as a stream, which cannot wait for keys.
   char16_t Char = 0;
+  if (WaitForKey(Char)) return Char;
+  // Not a console: standard input is read as a stream, which cannot wait for keys.
   if (const platform::TIoResult Read = ConsoleDevice().ReadStreamChar(Char); !Read.IsDone()) {
     throw EInOutError(runtime::InOutErrorCode(Read));
   }

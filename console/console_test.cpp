@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "console/banner.h"
 #include "runtime/exceptions.h"
 #include "runtime/output_channel.h"
@@ -12,7 +17,9 @@ namespace console::test {
 using platform::test::TFakePlatform;
 using platform::test::TFakeConsole;
 
+using platform::kAltKey;
 using platform::kKeyEvent;
+using platform::TOutputKind;
 
 class ConsoleTest : public ::testing::Test {
  protected:
@@ -44,7 +51,7 @@ TEST_F(ConsoleTest, ModeSwitchesHaveOppositeSenses) {
 
 TEST_F(ConsoleTest, RedirectedHandlesKeepTheirState) {
   Console.InputIsConsole = false;
-  Console.OutputIsConsole = false;
+  Console.Kind = platform::TOutputKind::CharDevice;
   Console.InputMode = 0x6;
   Console.OutputMode = 0x6;
   KonsoleStartUp();
@@ -54,16 +61,70 @@ TEST_F(ConsoleTest, RedirectedHandlesKeepTheirState) {
 
 TEST_F(ConsoleTest, ReadKeyCharPassesOverEventsWithoutACharacter) {
   Console.Records = {
-      {2, true, u'x'},          // mouse event
-      {kKeyEvent, true, 0},     // Shift
-      {kKeyEvent, false, u'q'}, // a release, even with a character
-      {kKeyEvent, true, u'A'},
-      {kKeyEvent, false, u'A'},
+      {2, true, u'x'},                    // mouse event
+      {kKeyEvent, true, 0, 0x10},         // Shift
+      {kKeyEvent, false, u'q', 0x51},     // a release, even with a character
+      {kKeyEvent, false, 0, kAltKey},     // Alt released without a character
+      {kKeyEvent, true, u'A', 0x41},
+      {kKeyEvent, false, u'A', 0x41},
   };
   EXPECT_EQ(ReadKeyChar(), u'A');
-  // The release of the accepted key stays in the input buffer.
-  ASSERT_EQ(Console.Records.size(), 1u);
-  EXPECT_FALSE(Console.Records.front().KeyDown);
+}
+
+TEST_F(ConsoleTest, TheAltReleaseThatCarriesACharacterIsAKey) {
+  // Alt+0196: the digits on the numeric keypad yield no character, the release of
+  // Alt carries it. The input behind it is discarded as behind any key.
+  Console.Records = {
+      {kKeyEvent, true, 0, kAltKey},
+      {kKeyEvent, true, 0, 0x60}, {kKeyEvent, false, 0, 0x60},
+      {kKeyEvent, true, 0, 0x61}, {kKeyEvent, false, 0, 0x61},
+      {kKeyEvent, true, 0, 0x69}, {kKeyEvent, false, 0, 0x69},
+      {kKeyEvent, true, 0, 0x66}, {kKeyEvent, false, 0, 0x66},
+      {kKeyEvent, false, u'\u00c4', kAltKey},
+      {kKeyEvent, true, u'x', 0x58},
+  };
+  EXPECT_EQ(ReadKeyChar(), u'\u00c4');
+  EXPECT_TRUE(Console.Records.empty());
+}
+
+TEST_F(ConsoleTest, VirtualTerminalInputIsOffForTheWaitAndAsFoundOnEveryWayOut) {
+  // Another program left virtual-terminal input on: arrows would come as ESC [ A.
+  constexpr std::uint32_t Found = 0x2F7;
+  const struct {
+    const char* Name;
+    std::function<void(TFakeConsole&)> Script;
+    bool Fails;
+  } Cases[] = {
+      {"a key", [](TFakeConsole& C) { C.PressKey(u'a'); }, false},
+      {"no more records: the stream's end", [](TFakeConsole&) {}, true},
+      {"memory runs out", [](TFakeConsole& C) { C.ReadThrowsBadAlloc = true; }, true},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    TFakePlatform Run;
+    Run.Console.InputMode = Found;
+    Case.Script(Run.Console);
+    bool Failed = false;
+    try {
+      ReadKeyChar();
+    } catch (...) {
+      Failed = true;
+    }
+    EXPECT_EQ(Failed, Case.Fails);
+    EXPECT_EQ(Run.Console.InputModeAtRead, Found & ~platform::kVirtualTerminalInput);
+    // Ctrl+C or Ctrl+Break during the wait would leave the mode as found.
+    EXPECT_EQ(Run.Console.InputModeAfterInterruptAtRead, Found);
+    EXPECT_EQ(Run.Console.InputMode, Found);
+    EXPECT_FALSE(Run.Console.InputModeOnInterrupt.has_value());
+  }
+}
+
+TEST_F(ConsoleTest, InputModeWithoutVirtualTerminalInputIsLeftAlone) {
+  Console.InputMode = 0x1F7;
+  Console.PressKey(u'a');
+  EXPECT_EQ(ReadKeyChar(), u'a');
+  EXPECT_EQ(Console.InputModeAtRead, 0x1F7u);
+  EXPECT_FALSE(Console.InputModeOnInterrupt.has_value());
 }
 
 TEST_F(ConsoleTest, ReadKeyCharReturnsControlCharacters) {
@@ -149,6 +210,73 @@ TEST_F(ConsoleTest, FailedWriteOutIsRaisedByTheNextWrite) {
   } catch (const EInOutError& Failure) {
     EXPECT_EQ(Failure.ErrorCode(), 112);
   }
+}
+
+TEST_F(ConsoleTest, StartedFromExplorerOnlyWhenEveryCheckSaysSo) {
+  const platform::TParentProcess Explorer{true, true, u"C:\\Windows\\explorer.exe"};
+  const auto With = [&Explorer](auto Change) {
+    platform::TParentProcess Parent = Explorer;
+    Change(Parent);
+    return std::optional<platform::TParentProcess>(Parent);
+  };
+  const struct {
+    const char* Name;
+    std::optional<platform::TParentProcess> Parent;
+    bool InputIsConsole;
+    TOutputKind Output;
+    bool Expected;
+  } Cases[] = {
+      {"Explorer", Explorer, true, TOutputKind::Console, true},
+      {"any letter case", With([](auto& P) { P.Image = u"C:\\WINDOWS\\EXPLORER.EXE"; }), true, TOutputKind::Console, true},
+      {"another folder", With([](auto& P) { P.Image = u"D:\\Starter\\Explorer.Exe"; }), true, TOutputKind::Console, true},
+      {"the parent has ended", With([](auto& P) { P.Running = false; }), true, TOutputKind::Console, false},
+      {"its id reused", With([](auto& P) { P.CreatedBefore = false; }), true, TOutputKind::Console, false},
+      {"cmd", With([](auto& P) { P.Image = u"C:\\Windows\\System32\\cmd.exe"; }), true, TOutputKind::Console, false},
+      {"a folder named so", With([](auto& P) { P.Image = u"C:\\explorer.exe\\cmd.exe"; }), true, TOutputKind::Console, false},
+      {"a longer name", With([](auto& P) { P.Image = u"C:\\Windows\\explorer.exe.old"; }), true, TOutputKind::Console, false},
+      {"cannot be told", std::nullopt, true, TOutputKind::Console, false},
+      {"input redirected", Explorer, false, TOutputKind::Console, false},
+      {"output to NUL", Explorer, true, TOutputKind::CharDevice, false},
+      {"output to a file", Explorer, true, TOutputKind::Other, false},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    Fake.System.Parent = Case.Parent;
+    Console.InputIsConsole = Case.InputIsConsole;
+    Console.Kind = Case.Output;
+    EXPECT_EQ(StartedFromExplorer(), Case.Expected);
+  }
+}
+
+TEST_F(ConsoleTest, FinalizationPausesForOneKeyTypedAfterItsLine) {
+  Fake.System.Parent = platform::TParentProcess{true, true, u"C:\\Windows\\explorer.exe"};
+  Console.InputMode = 0x2F7;
+  Console.OutputMode = 0x6;  // left in raw output by a failure
+  Console.PressKey(u'v');    // typed before the pause: not its key
+  Console.RecordsAfterDiscard = {{kKeyEvent, false, u'\u201e', kAltKey}, {kKeyEvent, true, u'n'}};
+  KonsoleFinalization();
+  EXPECT_EQ(Console.ConsoleWrites,
+            (std::vector<std::u16string>{u"Weiter mit einer beliebigen Taste . . .", u"\r\n"}));
+  EXPECT_EQ(Console.InputDiscards, 1);
+  EXPECT_EQ(Console.InputModeAtRead, 0xF7u);
+  EXPECT_EQ(Console.InputMode, 0x2F7u);
+  EXPECT_TRUE(Console.Records.empty()) << "the Alt release was the key, the rest discarded";
+}
+
+TEST_F(ConsoleTest, FinalizationWithoutExplorerDoesNothing) {
+  Console.PressKey(u'v');
+  KonsoleFinalization();
+  EXPECT_TRUE(Console.ConsoleWrites.empty());
+  EXPECT_EQ(Console.InputDiscards, 0);
+  EXPECT_EQ(Console.Records.size(), 2u);
+}
+
+TEST_F(ConsoleTest, FinalizationNeverFails) {
+  Fake.System.Parent = platform::TParentProcess{true, true, u"explorer.exe"};
+  Console.WriteResult = platform::TIoResult::Failed(6);
+  KonsoleFinalization();
+  EXPECT_EQ(Console.Writes, 1);
+  EXPECT_EQ(Console.InputDiscards, 0);
 }
 
 }  // namespace console::test

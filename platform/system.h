@@ -33,6 +33,13 @@ enum class TArgumentMeaning {
   VersionSwitch,  ///< the switch that ends the run after the banner
 };
 
+/// What the system tells of the process that started this one.
+struct TParentProcess {
+  bool Running = false;        ///< it has not ended
+  bool CreatedBefore = false;  ///< it was created before this process: its id is not a reused one
+  std::u16string Image;        ///< the full path of its program file
+};
+
 class TSystem {
  public:
   virtual ~TSystem() = default;
@@ -61,6 +68,9 @@ class TSystem {
   virtual std::unique_ptr<TFile> OpenFile(const std::u16string& Name, int& ErrorCode) = 0;
   /// A decoder of the system's ANSI code page, for one file without mark.
   virtual std::unique_ptr<TAnsiDecoder> NewAnsiDecoder() = 0;
+  /// The process that started this one; false when the system cannot tell (POSIX
+  /// never does: no desktop shell there gives a program a console that ends with it).
+  virtual bool ParentProcess(TParentProcess& Parent) = 0;
 };
 
 /// Process start-up of the target, before anything else runs: keeps the process

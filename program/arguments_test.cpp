@@ -29,7 +29,7 @@ const std::u16string kHelp =
 class ArgumentsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Fake.Console.OutputIsConsole = false;
+    Fake.Console.Kind = platform::TOutputKind::CharDevice;
     Fake.System.Files[u"Datei.txt"] = "abc";
     Indatei.clear();
     Position = 0;
@@ -93,6 +93,17 @@ TEST_F(ArgumentsTest, MissingFileBeepsAndKeepsItsName) {
   EXPECT_EQ(Fake.System.Beeps, 1);
   EXPECT_EQ(Indatei, u"fehlt.txt");
   EXPECT_EQ(Position, 0) << "the position is never read for a missing file";
+}
+
+TEST_F(ArgumentsTest, ControlCharactersInANameAreShownAsSymbolsOnAConsole) {
+  // Processed output: an escape sequence, DEL and C1 characters in a name are shown,
+  // never obeyed; BEL and TAB act. Redirected, the name's bytes stay as they are.
+  const std::u16string Name = u"x\x1b[2J\x7f\x84\x9b\a\t.txt";
+  Fake.Console.Kind = platform::TOutputKind::Console;
+  EXPECT_FALSE(Evaluate({Name}));
+  EXPECT_EQ(Fake.Console.ConsoleWrites,
+            std::vector<std::u16string>{u"Die Indatei \"x\u2190[2J\u2302\u00e4\u00f8\a\t.txt\" existiert nicht!\r\n"});
+  EXPECT_EQ(Indatei, Name);
 }
 
 TEST_F(ArgumentsTest, PositionArgumentWithDefaultAndFloor) {

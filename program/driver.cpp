@@ -54,7 +54,7 @@ void MainSequence() {
 }
 
 int RunProgram(int ArgC, char** ArgV) {
-  return runtime::RunMain(ArgC, ArgV, console::KonsoleStartUp, MainSequence);
+  return runtime::RunMain(ArgC, ArgV, console::KonsoleStartUp, MainSequence, console::KonsoleFinalization);
 }
 
 }  // namespace program

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "console/console.h"
 #include "program/run_state.h"
@@ -27,14 +29,14 @@ const std::u16string kBanner = std::u16string(u"\r\nzeichenwert.exe V")
 int RunWithFakes() {
   static char Name[] = "zeichenwert";
   static char* ArgV[] = {Name, nullptr};
-  return runtime::RunMain(1, ArgV, console::KonsoleStartUp, MainSequence);
+  return runtime::RunMain(1, ArgV, console::KonsoleStartUp, MainSequence, console::KonsoleFinalization);
 }
 }  // namespace
 
 class DriverTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Fake.Console.OutputIsConsole = false;
+    Fake.Console.Kind = platform::TOutputKind::CharDevice;
     Fake.System.ErrorMode = 0x8003;
   }
   TFakePlatform Fake;
@@ -119,27 +121,68 @@ TEST_F(DriverTest, BufferedOutputIsWrittenOutAtTheEnd) {
             kBanner + u"Zeichen: a\r\nDas Zeichen \"a\" hat den ASCII-Wert 97.\r\n");
 }
 
-TEST_F(DriverTest, VirtualTerminalConsoleIsAsFoundAtThePromptAndAtTheEnd) {
+TEST_F(DriverTest, VirtualTerminalConsoleShowsTheClassicScreenAndKeepsItsModes) {
   // As Windows Terminal starts a program: processed output, wrap at the line end and
   // virtual-terminal processing on; processed input among the input bits.
-  Fake.Console.OutputIsConsole = true;
+  Fake.Console.Kind = platform::TOutputKind::Console;
   Fake.Console.OutputMode = 0x7;
   Fake.Console.InputMode = 0x1F7;
   Fake.Console.PressKey(u'\r');
   EXPECT_EQ(RunWithFakes(), 0);
-  // Ctrl+C at the prompt ends the run with the mode found there.
+  // Ctrl+C at the prompt ends the run with the output mode found there.
   EXPECT_EQ(Fake.Console.OutputModeAtRead, 0x7u);
   EXPECT_EQ(Fake.Console.OutputMode, 0x7u);
   EXPECT_EQ(Fake.Console.InputMode, 0x1F7u);
-  // Every write as on the classic console; the echo and the report in raw output.
-  int RawWrites = 0;
-  for (const std::uint32_t Mode : Fake.Console.WriteModes) {
-    EXPECT_EQ(Mode & platform::kVirtualTerminalMode, 0u);
-    RawWrites += (Mode & platform::kProcessedMode) == 0;
+  // Processed output alone is switched; the echo and the report in raw output.
+  for (const std::uint32_t Mode : Fake.Console.OutputModesSet) {
+    EXPECT_EQ(Mode & platform::kVirtualTerminalOutput, platform::kVirtualTerminalOutput);
   }
+  int RawWrites = 0;
+  for (const std::uint32_t Mode : Fake.Console.WriteModes) RawWrites += (Mode & platform::kProcessedMode) == 0;
   EXPECT_EQ(RawWrites, 2);
   EXPECT_EQ(Fake.Console.OutputText(),
             kBanner + u"Zeichen: \u266a\r\nDas Zeichen \"\u266a\" hat den ASCII-Wert 13.\r\n");
+}
+
+namespace {
+constexpr std::u16string_view kPause = u"Weiter mit einer beliebigen Taste . . .\r\n";
+const platform::TParentProcess kExplorer{true, true, u"C:\\Windows\\explorer.exe"};
+}  // namespace
+
+TEST_F(DriverTest, StartedFromExplorerTheRunEndsWithAPauseAndItsOwnExitCode) {
+  Fake.Console.Kind = platform::TOutputKind::Console;
+  Fake.System.Parent = kExplorer;
+  Fake.Console.PressKey(u'\u00e4');
+  Fake.Console.RecordsAfterDiscard = {{platform::kKeyEvent, true, u' '}};
+  EXPECT_EQ(RunWithFakes(), 0);
+  EXPECT_EQ(Fake.Console.OutputText(),
+            kBanner + u"Zeichen: \u00e4\r\nDas Zeichen \"\u00e4\" hat den ASCII-Wert 132.\r\n" +
+                std::u16string(kPause));
+  EXPECT_EQ(Fake.Console.InputDiscards, 1);
+  EXPECT_TRUE(Fake.Console.Records.empty()) << "the pause waits for a key";
+}
+
+TEST_F(DriverTest, ThePauseComesAfterTheReportOfAnUncaughtFailure) {
+  // The banner's first line and the failure line fail: the failure escapes.
+  Fake.Console.Kind = platform::TOutputKind::Console;
+  Fake.System.Parent = kExplorer;
+  Fake.Console.WriteResult = platform::TIoResult::Failed(5);
+  Fake.Console.LastFailingWrite = 2;
+  Fake.Console.RecordsAfterDiscard = {{platform::kKeyEvent, true, u' '}};
+  EXPECT_EQ(RunWithFakes(), 1);
+  EXPECT_EQ(Fake.Console.OutputText(), kPause);
+  EXPECT_NE(Fake.Console.ErrorTextAtRead.find(u"Exception EInOutError"), std::u16string::npos)
+      << "the report is shown before the pause waits";
+}
+
+TEST_F(DriverTest, StartedAnyOtherWayTheRunEndsAtOnce) {
+  Fake.Console.Kind = platform::TOutputKind::Console;
+  Fake.System.Parent = platform::TParentProcess{true, true, u"C:\\Windows\\System32\\cmd.exe"};
+  Fake.Console.PressKey(u'a');
+  Fake.Console.RecordsAfterDiscard = {{platform::kKeyEvent, true, u' '}};
+  EXPECT_EQ(RunWithFakes(), 0);
+  EXPECT_EQ(Fake.Console.OutputText(), kBanner + u"Zeichen: a\r\nDas Zeichen \"a\" hat den ASCII-Wert 97.\r\n");
+  EXPECT_EQ(Fake.Console.InputDiscards, 0);
 }
 
 }  // namespace program::test

@@ -13,7 +13,6 @@ using platform::test::TFakePlatform;
 class FileLookupTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Fake.Console.OutputIsConsole = false;
     Fake.Console.Kind = platform::TOutputKind::Other;
     Fake.System.Files[u"Datei.txt"] = "AB\r\nC";
     Indatei = u"Datei.txt";
@@ -66,8 +65,7 @@ TEST_F(FileLookupTest, EveryFailureOfTheLoadGivesTheLoadFailureMessage) {
 }
 
 TEST_F(FileLookupTest, FailureInsideTheReportSwitchesProcessedOutputBackOn) {
-  Fake.Console.OutputIsConsole = true;
-  Fake.Console.Kind = platform::TOutputKind::CharDevice;
+  Fake.Console.Kind = platform::TOutputKind::Console;
   Fake.Console.WriteResult = platform::TIoResult::Failed(5);
   Fake.Console.LastFailingWrite = 1;  // the report line
   EXPECT_EQ(Run(1), "Die Indatei \"Datei.txt\" konnte nicht geladen werden!\r\n");

@@ -43,7 +43,7 @@ TEST_F(QueryTest, EchoIsWrittenWithProcessedOutputOff) {
 }
 
 TEST_F(QueryTest, HighByteOfTheKeyIsDropped) {
-  Fake.Console.OutputIsConsole = false;
+  Fake.Console.Kind = platform::TOutputKind::CharDevice;
   const struct {
     char16_t Key;
     int Code;
@@ -59,36 +59,16 @@ TEST_F(QueryTest, HighByteOfTheKeyIsDropped) {
   }
 }
 
-TEST_F(QueryTest, EchoOnAVirtualTerminalConsoleIsWrittenAsOnTheClassicOne) {
+TEST_F(QueryTest, EchoOnAVirtualTerminalConsoleIsTheSameAndLeavesItsModeAlone) {
   // Processed output, wrap at the line end, virtual-terminal processing: as Windows
-  // Terminal starts a program. Each write has virtual-terminal processing off and
-  // the processed bit of its stretch; between writes and at the key read the mode is
-  // as found, processed output aside.
-  const struct {
-    const char* Name;
-    std::uint32_t Found;
-    std::vector<std::uint32_t> ModesSet;
-    std::vector<std::uint32_t> WriteModes;  // prompt, echo, line end
-  } Cases[] = {
-      {"virtual-terminal console", 0x7, {0x3, 0x7, 0x6, 0x2, 0x6, 0x7, 0x3, 0x7}, {0x3, 0x2, 0x3}},
-      {"classic console", 0x3, {0x2, 0x3}, {0x3, 0x2, 0x3}},
-  };
-  for (const auto& Case : Cases) {
-    SCOPED_TRACE(Case.Name);
-    Fake.Console.OutputMode = Case.Found;
-    Fake.Console.OutputModesSet.clear();
-    Fake.Console.WriteModes.clear();
-    Fake.Console.Output.clear();
-    Fake.Console.Records.clear();
-    Fake.Console.PressKey(u'\x1b');
-    QueryCharacter();
-    EXPECT_EQ(Fake.Console.OutputModeAtRead, Case.Found);
-    EXPECT_EQ(Fake.Console.OutputModesSet, Case.ModesSet);
-    EXPECT_EQ(Fake.Console.WriteModes, Case.WriteModes);
-    EXPECT_EQ(Fake.Console.OutputMode, Case.Found);
-    EXPECT_EQ(Fake.Console.InputMode, 1u);
-    EXPECT_EQ(Fake.Console.OutputText(), u"Zeichen: \u2190\r\n");
-  }
+  // Terminal starts a program. Only processed output is switched, around the echo.
+  Fake.Console.OutputMode = 0x7;
+  Fake.Console.PressKey(u'\x1b');
+  QueryCharacter();
+  EXPECT_EQ(Fake.Console.OutputModeAtRead, 0x7u);
+  EXPECT_EQ(Fake.Console.OutputModesSet, (std::vector<std::uint32_t>{0x6, 0x7}));
+  EXPECT_EQ(Fake.Console.WriteModes, (std::vector<std::uint32_t>{0x7, 0x6, 0x7}));  // prompt, echo, line end
+  EXPECT_EQ(Fake.Console.ConsoleWrites, (std::vector<std::u16string>{u"Zeichen: ", u"\u2190", u"\r\n"}));
 }
 
 }  // namespace program::test

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "program/run_state.h"
 #include "tests/support/fake_platform.h"
 
@@ -54,7 +57,7 @@ class ReportTest : public ::testing::Test {
 };
 
 TEST_F(ReportTest, ReportShowsTheCharacterOfTheReportedCode) {
-  Fake.Console.OutputIsConsole = false;
+  Fake.Console.Kind = platform::TOutputKind::CharDevice;
   Indatei.clear();
   const struct {
     int Zeichen;
@@ -77,7 +80,7 @@ TEST_F(ReportTest, ReportShowsTheCharacterOfTheReportedCode) {
 }
 
 TEST_F(ReportTest, ReportNamesTheGroupedPositionForAFile) {
-  Fake.Console.OutputIsConsole = false;
+  Fake.Console.Kind = platform::TOutputKind::CharDevice;
   Position = 1234567;
   Zeichen = 0xFC;
   ReportCharacter();
@@ -86,12 +89,32 @@ TEST_F(ReportTest, ReportNamesTheGroupedPositionForAFile) {
   EXPECT_EQ(Zeichen, 129);
 }
 
-TEST_F(ReportTest, ReportLineIsRawAndItsLineEndProcessed) {
+TEST_F(ReportTest, ReportOnAConsoleShowsTheSymbolOfTheReportedCode) {
+  // The line in raw output, its line end processed: the console is given the
+  // symbols of code page 850 for the control codes, whatever its own code page.
   Indatei.clear();
-  Zeichen = 13;
-  ReportCharacter();
-  EXPECT_EQ(Fake.Console.OutputText(), u"Das Zeichen \"\u266a\" hat den ASCII-Wert 13.\r\n");
-  EXPECT_EQ(Fake.Console.OutputMode, 1u);
+  const struct {
+    int Zeichen;
+    std::u16string Line;
+  } Cases[] = {
+      {0xE4, u"Das Zeichen \"\u00e4\" hat den ASCII-Wert 132."},
+      {0xDC, u"Das Zeichen \"\u00dc\" hat den ASCII-Wert 154."},
+      {0xDF, u"Das Zeichen \"\u00e1\" hat den ASCII-Wert 225."},
+      {13, u"Das Zeichen \"\u266a\" hat den ASCII-Wert 13."},
+      {27, u"Das Zeichen \"\u2190\" hat den ASCII-Wert 27."},
+      {1, u"Das Zeichen \"\u263a\" hat den ASCII-Wert 1."},
+      {127, u"Das Zeichen \"\u2302\" hat den ASCII-Wert 127."},
+      {0, u"Das Zeichen \"\" hat den ASCII-Wert 0."},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Zeichen);
+    Fake.Console.ConsoleWrites.clear();
+    Zeichen = static_cast<std::uint8_t>(Case.Zeichen);
+    ReportCharacter();
+    EXPECT_EQ(Fake.Console.ConsoleWrites, (std::vector<std::u16string>{Case.Line, u"\r\n"}));
+    EXPECT_EQ(Fake.Console.WriteModes.back(), 1u) << "line end processed";
+    EXPECT_EQ(Fake.Console.OutputMode, 1u);
+  }
 }
 
 }  // namespace program::test

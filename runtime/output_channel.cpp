@@ -4,6 +4,8 @@
 #include <cstdint>
 
 #include "runtime/exceptions.h"
+#include "text/text.h"
+#include "text/utf8.h"
 
 namespace runtime {
 
@@ -21,6 +23,10 @@ void TOutputChannel::Write(std::u16string_view Text) {
     FPendingError = kIoNotOpen;
     return;
   }
+  if (FKind == platform::TOutputKind::Console) {
+    ShowOnConsole(Text);
+    return;
+  }
   const std::string Bytes = Device().Encode(Text, FKind);
   for (std::size_t Done = 0; Done < Bytes.size();) {
     const std::size_t Take = std::min(kBufferSize - FBuffer.size(), Bytes.size() - Done);
@@ -34,8 +40,33 @@ void TOutputChannel::Write(std::u16string_view Text) {
   }
 }
 
+void TOutputChannel::ShowOnConsole(std::u16string_view Text) {
+  // Consoles differ in what they do with a control character (a symbol, nothing, or
+  // an escape sequence obeyed) and show U+0080 to U+009F as "?" through code page
+  // 850; so the channel draws the symbols itself, and every console shows the same.
+  std::uint32_t Mode = platform::kProcessedMode;
+  Device().GetMode(platform::TStdHandle::Output, Mode);
+  const bool Processed = (Mode & platform::kProcessedMode) != 0;
+  for (const char16_t Unit : Text) {
+    FShown.push_back(Processed ? text::ProcessedGlyph(Unit) : text::ControlGlyph(Unit));
+    if (FShown.size() < kConsoleUnits) continue;
+    // The console would show the two halves of a pair written apart as two unknown
+    // characters: the first half waits for the next write.
+    const char16_t Last = FShown.back();
+    const bool PairOpen = text::IsHighSurrogate(Last);
+    if (PairOpen) FShown.pop_back();
+    WriteBuffer();
+    // A failed write drops the rest of the text.
+    if (FPendingError != 0) return;
+    if (PairOpen) FShown.push_back(Last);
+  }
+}
+
 void TOutputChannel::Flush() {
-  if (FState == TState::Open && FKind == platform::TOutputKind::CharDevice) WriteBuffer();
+  if (FState == TState::Open &&
+      (FKind == platform::TOutputKind::Console || FKind == platform::TOutputKind::CharDevice)) {
+    WriteBuffer();
+  }
 }
 
 void TOutputChannel::WriteOut() {
@@ -57,30 +88,21 @@ void TOutputChannel::Reset() {
   FKind = platform::TOutputKind::Unknown;
   FPendingError = 0;
   FBuffer.clear();
+  FShown.clear();
 }
 
 void TOutputChannel::WriteBuffer() {
-  if (FBuffer.empty()) return;
-  const platform::TIoResult Result = WriteToDevice();
-  FBuffer.clear();
-  if (!Result.IsDone()) FPendingError = InOutErrorCode(Result);
-}
-
-platform::TIoResult TOutputChannel::WriteToDevice() {
-  platform::TConsoleDevice& Out = Device();
-  std::uint32_t Mode = 0;
-  // A console with virtual-terminal processing on would show no symbol for a
-  // control character, drop U+0000 and obey escape sequences, those in a file name
-  // too. Switched off for this write alone, the console shows the bytes as the
-  // classic console does; between writes the mode is as it was found.
-  if (FKind != platform::TOutputKind::CharDevice || !Out.GetMode(platform::TStdHandle::Output, Mode) ||
-      (Mode & platform::kVirtualTerminalMode) == 0) {
-    return Out.WriteOutput(FBuffer.data(), FBuffer.size());
+  platform::TIoResult Result;
+  if (FKind == platform::TOutputKind::Console) {
+    if (FShown.empty()) return;
+    Result = Device().WriteConsoleText(FShown);
+    FShown.clear();
+  } else {
+    if (FBuffer.empty()) return;
+    Result = Device().WriteOutput(FBuffer.data(), FBuffer.size());
+    FBuffer.clear();
   }
-  Out.SetMode(platform::TStdHandle::Output, Mode & ~platform::kVirtualTerminalMode);
-  const platform::TIoResult Result = Out.WriteOutput(FBuffer.data(), FBuffer.size());
-  Out.SetMode(platform::TStdHandle::Output, Mode);
-  return Result;
+  if (!Result.IsDone()) FPendingError = InOutErrorCode(Result);
 }
 
 TOutputChannel& StdOut() {

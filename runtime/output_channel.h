@@ -8,10 +8,12 @@
 
 namespace runtime {
 
-/// The runtime's standard-output text channel: converts UTF-16 text to the code
-/// page of what standard output is, gathers the bytes in a 128-byte buffer and
-/// keeps a pending error code instead of failing. A console's virtual-terminal
-/// processing is off for each of its writes alone.
+/// The runtime's standard-output text channel. A file, a pipe or a character device
+/// that is no console gets the text converted to its code page, gathered in a
+/// 128-byte buffer. A console is given the text as UTF-16, with every control
+/// character shown as its symbol by the channel itself (processed output leaves
+/// BEL, BS, TAB, LF and CR to act), in writes of at most 128 bytes that never part
+/// the two halves of a surrogate pair. Failures stay as a pending error code.
 class TOutputChannel {
  public:
   static constexpr std::size_t kBufferSize = 128;
@@ -22,7 +24,8 @@ class TOutputChannel {
   /// Converts and buffers Text; writes the buffer whenever it is full. Opens the
   /// channel at the first text. An empty text does nothing.
   void Write(std::u16string_view Text);
-  /// On a character device writes the buffer out at once; elsewhere does nothing.
+  /// On a console or other character device writes the buffer out at once;
+  /// elsewhere does nothing.
   void Flush();
   /// Writes the buffer out now, whatever standard output is, so that a reader at
   /// the other end of a pipe sees everything written so far. A failure stays
@@ -37,16 +40,20 @@ class TOutputChannel {
 
  private:
   enum class TState { Closed, Open, Failed };
+  static constexpr std::size_t kConsoleUnits = kBufferSize / sizeof(char16_t);
+
   platform::TConsoleDevice& Device() const;
+  /// Buffers Text as a console shows it in the output mode of the moment.
+  void ShowOnConsole(std::u16string_view Text);
+  /// Hands what the buffer holds to the device and empties the buffer.
   void WriteBuffer();
-  /// Hands the buffer to the device; returns what its WriteOutput gives.
-  platform::TIoResult WriteToDevice();
 
   platform::TConsoleDevice* FDevice;
   TState FState = TState::Closed;
   platform::TOutputKind FKind = platform::TOutputKind::Unknown;
   int FPendingError = 0;
-  std::string FBuffer;
+  std::string FBuffer;        ///< bytes for what is no console
+  std::u16string FShown;      ///< what a console is to show
 };
 
 /// The process's standard-output channel.

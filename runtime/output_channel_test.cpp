@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "tests/support/fake_platform.h"
+#include "text/utf8.h"
 
 namespace runtime::test {
+
+using namespace std::string_literals;
 
 using platform::test::TFakeConsole;
 
@@ -20,7 +23,7 @@ class OutputChannelTest : public ::testing::Test {
   TOutputChannel Channel{&Device};
 };
 
-TEST_F(OutputChannelTest, CharacterDeviceShowsEachFlushAtOnce) {
+TEST_F(OutputChannelTest, ConsoleShowsEachFlushAtOnce) {
   Channel.Write(u"Zeichen: ");
   EXPECT_EQ(Device.Output, "");
   Channel.Flush();
@@ -92,38 +95,90 @@ TEST_F(OutputChannelTest, WriteThatTakesNothingFailsWith101) {
   EXPECT_EQ(Device.Output, "");
 }
 
-TEST_F(OutputChannelTest, VirtualTerminalProcessingIsOffForEachConsoleWriteAlone) {
-  // 200 bytes: two writes, a full buffer and the flush.
-  const std::u16string Text(200, u'x');
+TEST_F(OutputChannelTest, ConsoleIsGivenUtf16WithControlCharactersAsSymbols) {
+  const std::u16string Text = u"a\r\n\a\b\t\x1b[2J\x7f\x84\x8e\x9b\x01\u20ac\U0001F600\0"s;
   const struct {
     const char* Name;
-    bool IsConsole;
-    TOutputKind Kind;
-    std::uint32_t Found;
-    std::vector<std::uint32_t> WriteModes;
-    std::vector<std::uint32_t> ModesSet;
+    std::uint32_t Mode;
+    std::u16string Shown;
   } Cases[] = {
-      {"virtual-terminal console", true, TOutputKind::CharDevice, 0x7, {0x3, 0x3}, {0x3, 0x7, 0x3, 0x7}},
-      {"the same in raw output", true, TOutputKind::CharDevice, 0x6, {0x2, 0x2}, {0x2, 0x6, 0x2, 0x6}},
-      {"classic console", true, TOutputKind::CharDevice, 0x3, {0x3, 0x3}, {}},
-      // Not a console: no mode is asked for or set.
-      {"other character device", false, TOutputKind::CharDevice, 0x7, {0x7, 0x7}, {}},
-      {"file or pipe", false, TOutputKind::Other, 0x7, {0x7, 0x7}, {}},
+      // BEL, BS, TAB, LF and CR act; U+0080 to U+009F are code page 850's.
+      {"processed output", 0x1, u"a\r\n\a\b\t\u2190[2J\u2302\u00e4\u00c4\u00f8\u263a\u20ac\U0001F600 "},
+      {"raw output", 0x0, u"a\u266a\u25d9\u2022\u25d8\u25cb\u2190[2J\u2302\u00e4\u00c4\u00f8\u263a\u20ac\U0001F600 "},
+      // Virtual-terminal processing changes nothing of it.
+      {"processed output, virtual terminal", 0x7, u"a\r\n\a\b\t\u2190[2J\u2302\u00e4\u00c4\u00f8\u263a\u20ac\U0001F600 "},
   };
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.Name);
     TFakeConsole Console;
-    Console.OutputIsConsole = Case.IsConsole;
-    Console.Kind = Case.Kind;
-    Console.OutputMode = Case.Found;
+    Console.OutputMode = Case.Mode;
+    TOutputChannel Out{&Console};
+    Out.Write(Text);
+    EXPECT_TRUE(Console.ConsoleWrites.empty()) << "a console write waits for the flush";
+    Out.Flush();
+    EXPECT_EQ(Console.ConsoleWrites, std::vector<std::u16string>{Case.Shown});
+    EXPECT_EQ(Out.TakeError(), 0);
+  }
+}
+
+TEST_F(OutputChannelTest, NoConsoleWriteEndsBetweenTheHalvesOfASurrogatePair) {
+  const std::u16string Pair = u"\U0001F600";
+  for (std::size_t Lead = 60; Lead <= 64; ++Lead) {
+    SCOPED_TRACE(Lead);
+    std::u16string Text(Lead, u'x');
+    for (int i = 0; i < 70; ++i) Text += Pair;
+    TFakeConsole Console;
+    TOutputChannel Out{&Console};
+    // In two texts, the second one starting inside the buffer.
+    Out.Write(std::u16string_view(Text).substr(0, 3));
+    Out.Write(std::u16string_view(Text).substr(3));
+    Out.Flush();
+    std::u16string Joined;
+    for (const std::u16string& Piece : Console.ConsoleWrites) {
+      EXPECT_LE(Piece.size() * sizeof(char16_t), TOutputChannel::kBufferSize);
+      EXPECT_FALSE(text::IsHighSurrogate(Piece.back()));
+      EXPECT_FALSE(text::IsLowSurrogate(Piece.front()));
+      Joined += Piece;
+    }
+    EXPECT_EQ(Joined, Text);
+  }
+}
+
+TEST_F(OutputChannelTest, FailedConsoleWriteDropsTheRestAndTheHeldHalf) {
+  Device.WriteResult = platform::TIoResult::Failed(6);
+  Device.LastFailingWrite = 1;
+  Channel.Write(std::u16string(63, u'x') + u"\U0001F600" + std::u16string(100, u'y'));
+  EXPECT_EQ(Channel.TakeError(), 6);
+  Channel.Write(u"danach");
+  Channel.Flush();
+  EXPECT_EQ(Device.ConsoleWrites, std::vector<std::u16string>{u"danach"});
+}
+
+TEST_F(OutputChannelTest, ConsoleModesAreNeverChangedByAWrite) {
+  // Virtual-terminal processing on, as Windows Terminal starts a program.
+  Device.OutputMode = 0x7;
+  Channel.Write(u"x\x1b[2J\U0001F600" + std::u16string(200, u'x'));
+  Channel.Flush();
+  Channel.Close();
+  EXPECT_EQ(Device.Writes, 4);
+  EXPECT_TRUE(Device.OutputModesSet.empty());
+  EXPECT_EQ(Device.OutputMode, 0x7u);
+}
+
+TEST_F(OutputChannelTest, WhatIsNoConsoleGetsTheBytesOfItsCodePage) {
+  // NUL or COM1: a character device with no console mode, flushed per write.
+  const std::u16string Text = u"\x1b[2J\x84\r\n";
+  for (const TOutputKind Kind : {TOutputKind::CharDevice, TOutputKind::Other}) {
+    SCOPED_TRACE(static_cast<int>(Kind));
+    TFakeConsole Console;
+    Console.Kind = Kind;
     TOutputChannel Out{&Console};
     Out.Write(Text);
     Out.Flush();
+    EXPECT_EQ(Console.Writes, Kind == TOutputKind::CharDevice ? 1 : 0);
     Out.Close();
-    EXPECT_EQ(Console.Output, std::string(200, 'x'));
-    EXPECT_EQ(Console.WriteModes, Case.WriteModes);
-    EXPECT_EQ(Console.OutputModesSet, Case.ModesSet);
-    EXPECT_EQ(Console.OutputMode, Case.Found);
+    EXPECT_EQ(Console.Output, Console.Encode(Text, Kind));
+    EXPECT_TRUE(Console.ConsoleWrites.empty());
   }
 }
 

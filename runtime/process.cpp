@@ -46,7 +46,7 @@ void ReportUncaught(const Exception& Failure) {
 }
 }  // namespace
 
-int RunMain(int ArgC, char** ArgV, TExitProc ModuleStartUps, TExitProc Main) {
+int RunMain(int ArgC, char** ArgV, TExitProc ModuleStartUps, TExitProc Main, TExitProc ModuleFinalizations) {
   platform::InitProcess(ArgC, ArgV);
   int ExitCode = 0;
   try {
@@ -62,6 +62,7 @@ int RunMain(int ArgC, char** ArgV, TExitProc ModuleStartUps, TExitProc Main) {
     ExitCode = 1;
   }
   RunExitProcs();
+  ModuleFinalizations();
   StdOut().Close();
   return ExitCode;
 }

@@ -2,10 +2,11 @@
 // console. Only the files of this folder may use POSIX headers.
 //
 // Processed input is the terminal's signal keys (ISIG). Processed output is a flag
-// of this layer. On a terminal every control character is shown as its glyph of DOS
-// code page 850, so that none reaches the terminal raw, except that BEL, BS, TAB, LF
-// and CR act while processed output is on. Output that is not a terminal keeps its
-// bytes. A key is read with the terminal switched to non-canonical, no-echo input
+// of this layer. A terminal is the console: the output channel gives it text with
+// every control character shown as its symbol (processed output leaves BEL, BS, TAB,
+// LF and CR to act), written here in UTF-8, so that none reaches the terminal raw.
+// Output that is not a terminal keeps its bytes. A key is read with the terminal
+// switched to non-canonical, no-echo input
 // for that read only (terminal.h) and decoded by the key decoder
 // (text/key_decoder.h); the terminal's settings are put back as they were found at
 // the end of the run.
@@ -96,6 +97,15 @@ class TPosixConsole : public TConsoleDevice {
     return true;
   }
 
+  // A background job leaves the terminal alone.
+  void DiscardInput() override {
+    if (posix::InForeground()) tcflush(kStdIn, TCIFLUSH);
+  }
+
+  // The terminal's settings, which stand for the input mode, are put back by the
+  // signal handlers (terminal.h).
+  void SetInputModeOnInterrupt(std::optional<std::uint32_t> /*Mode*/) override {}
+
   TIoResult ReadStreamChar(char16_t& Char) override {
     switch (text::ReadStreamChar(FInput, Char)) {
       case text::TByteRead::Byte:
@@ -110,7 +120,8 @@ class TPosixConsole : public TConsoleDevice {
   TOutputKind OutputKind() override {
     struct stat Info;
     if (fstat(kStdOut, &Info) != 0) return TOutputKind::Unknown;
-    return S_ISCHR(Info.st_mode) ? TOutputKind::CharDevice : TOutputKind::Other;
+    if (!S_ISCHR(Info.st_mode)) return TOutputKind::Other;
+    return isatty(kStdOut) != 0 ? TOutputKind::Console : TOutputKind::CharDevice;
   }
 
   std::string Encode(std::u16string_view Text, TOutputKind Kind) override {
@@ -119,27 +130,28 @@ class TPosixConsole : public TConsoleDevice {
     if (Kind != TOutputKind::CharDevice) {
       return posix::AnsiCodePageIsUtf8() ? text::Utf16ToUtf8Lossless(Text) : text::Utf16ToCp1252(Text);
     }
-    if (isatty(kStdOut) == 0) return text::Utf16ToUtf8(Text);
-    return ShownOnTerminal(Text, (FOutputMode & kProcessedMode) != 0);
+    return text::Utf16ToUtf8(Text);
+  }
+
+  TIoResult WriteConsoleText(std::u16string_view Text) override {
+    const std::string Bytes = text::Utf16ToUtf8(Text);
+    return WriteAll(kStdOut, Bytes.data(), Bytes.size());
   }
 
   TIoResult WriteOutput(const char* Data, std::size_t Size) override { return WriteAll(kStdOut, Data, Size); }
 
   void WriteErrorText(std::u16string_view Text) override {
-    // The report names the program's file, whose name may hold control characters.
-    const std::string Bytes = isatty(kStdErr) != 0 ? ShownOnTerminal(Text, true) : text::Utf16ToUtf8(Text);
+    // The report names the program's file, whose name may hold control characters:
+    // no escape sequence in it reaches a terminal.
+    std::u16string Shown(Text);
+    if (isatty(kStdErr) != 0) {
+      for (char16_t& Unit : Shown) Unit = text::ProcessedGlyph(Unit);
+    }
+    const std::string Bytes = text::Utf16ToUtf8(Shown);
     WriteAll(kStdErr, Bytes.data(), Bytes.size());
   }
 
  private:
-  /// Text as a terminal gets it: every control character shown as its symbol, but
-  /// with processed output on BEL, BS, TAB, LF and CR, which act. No escape
-  /// sequence in a name ever reaches the terminal.
-  static std::string ShownOnTerminal(std::u16string_view Text, bool Processed) {
-    std::u16string Shown(Text);
-    for (char16_t& Unit : Shown) Unit = Processed ? text::ProcessedGlyph(Unit) : text::ControlGlyph(Unit);
-    return text::Utf16ToUtf8(Shown);
-  }
 
   /// Writes all bytes to Fd. The count that write reports is exact on every
   /// descriptor, a terminal's included, so it is trusted as a file's is.

@@ -49,7 +49,7 @@ TEST(PosixOutput, KindFollowsWhatStandardOutputIs) {
       {"file", File, TOutputKind::Other},
       {"pipe", Pipe, TOutputKind::Other},
       {"/dev/null", Null, TOutputKind::CharDevice},
-      {"terminal", Pty.Slave(), TOutputKind::CharDevice},
+      {"terminal", Pty.Slave(), TOutputKind::Console},
       {"closed", -1, TOutputKind::Unknown},
   };
   for (const auto& Case : kCases) {
@@ -65,27 +65,22 @@ TEST(PosixOutput, KindFollowsWhatStandardOutputIs) {
   close(Pipe);
 }
 
-TEST(PosixOutput, ATerminalGetsControlCharactersAsGlyphsButTheFiveThatAct) {
-  const std::u16string Text = u"a\r\n\x07\x1B\x7F\x84\x9F\x00\xA0"s;
+TEST(PosixOutput, ATerminalShowsTheConsoleTextInUtf8) {
+  // The output channel has put the symbols in; the terminal gets the text as it is.
+  const std::u16string Text = u"a\x07\u2190[2J\u00e4\U0001F600 \xA0"s;
   TPty Pty;
   bool ReadBack = false;
   std::uint32_t Mode = 0;
-  std::string Raw;
-  std::string Processed;
+  TIoResult Result;
   {
     const TRedirect Out(1, Pty.Slave());
     ReadBack = RealConsoleDevice().GetMode(TStdHandle::Output, Mode);
-    RealConsoleDevice().SetMode(TStdHandle::Output, Mode & ~kProcessedMode);
-    Raw = RealConsoleDevice().Encode(Text, TOutputKind::CharDevice);
-    RealConsoleDevice().SetMode(TStdHandle::Output, Mode | kProcessedMode);
-    Processed = RealConsoleDevice().Encode(Text, TOutputKind::CharDevice);
+    Result = RealConsoleDevice().WriteConsoleText(Text);
   }
   EXPECT_TRUE(ReadBack);
   EXPECT_EQ(Mode, kProcessedMode);  // processed output is on at the start
-  // Raw output: every control character a symbol. Processed output: BEL, CR and LF
-  // act, and an escape sequence is shown, not obeyed.
-  EXPECT_EQ(Raw, Utf8(u"a♪◙•←⌂äƒ \xA0"));
-  EXPECT_EQ(Processed, Utf8(u"a\r\n\x07←⌂äƒ \xA0"));
+  EXPECT_EQ(Result, TIoResult::Done());
+  EXPECT_EQ(Pty.Shown(), Utf8(Text));
 }
 
 TEST(PosixOutput, TheRuntimeReportOnATerminalShowsControlCharactersAsGlyphs) {

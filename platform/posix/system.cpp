@@ -151,6 +151,8 @@ class TPosixSystem : public TSystem {
     return posix::AnsiCodePageIsUtf8() ? NewUtf8AnsiDecoder() : NewCp1252AnsiDecoder();
   }
 
+  bool ParentProcess(TParentProcess& /*Parent*/) override { return false; }
+
  private:
   std::uint32_t FMode = 0;
   bool FProgramFileNameKnown = false;

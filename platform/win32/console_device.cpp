@@ -1,28 +1,56 @@
 // Windows console device: the standard handles and their console modes, key
-// records through the console API, standard output and standard error through
-// WriteFile with the code pages the runtime uses. Windows-only code.
+// records through the console API, the text a console shows through WriteConsoleW,
+// and bytes for everything else through WriteFile, in the code pages the runtime
+// uses. Windows-only code.
 #include "platform/console_device.h"
 
 #include <windows.h>
 
+#include <atomic>
 #include <climits>
 #include <string>
 
 #include "platform/paste_discard.h"
 #include "platform/win32/stream_input.h"
 #include "platform/write_all.h"
+#include "text/text.h"
 
 namespace platform {
 namespace {
 
 int LastError() { return static_cast<int>(GetLastError()); }
 
+bool IsConsole(HANDLE Handle) {
+  DWORD Mode = 0;
+  return GetConsoleMode(Handle, &Mode) != FALSE;
+}
+
+// Shows UTF-16 text on a console as it stands, whatever the console's code page.
+// The program's texts stay far below the size a console takes in one call.
+TIoResult WriteConsoleUnits(HANDLE Handle, std::u16string_view Text) {
+  DWORD Written = 0;
+  if (!WriteConsoleW(Handle, Text.data(), static_cast<DWORD>(Text.size()), &Written, nullptr)) {
+    return TIoResult::Failed(LastError());
+  }
+  return TIoResult::Done();
+}
+
+// What an interrupt puts back while the program waits for a key. The system calls
+// the handler on a thread of its own, for Ctrl+C and Ctrl+Break and for the
+// console's closing, each of which ends the process.
+std::atomic<HANDLE> InterruptInput{nullptr};
+std::atomic<DWORD> InterruptInputMode{0};
+
+BOOL WINAPI PutInputModeBack(DWORD /*Event*/) {
+  if (const HANDLE Input = InterruptInput.load(); Input != nullptr) SetConsoleMode(Input, InterruptInputMode.load());
+  // Not handled: the system's own handling ends the process, as without the handler.
+  return FALSE;
+}
+
 // Writes all bytes to a handle, as WriteAllBytes reports it. The count WriteFile
 // reports for a console is not trusted.
 TIoResult WriteHandle(HANDLE Handle, const char* Data, std::size_t Size) {
-  DWORD Mode = 0;
-  const bool Console = GetConsoleMode(Handle, &Mode) != FALSE;
-  return WriteAllBytes(Data, Size, Console, [Handle](const char* Piece, std::size_t PieceSize) {
+  return WriteAllBytes(Data, Size, IsConsole(Handle), [Handle](const char* Piece, std::size_t PieceSize) {
     DWORD Written = 0;
     if (!WriteFile(Handle, Piece, static_cast<DWORD>(PieceSize), &Written, nullptr)) {
       return TWriteReport{TIoResult::Failed(LastError()), 0};
@@ -88,15 +116,27 @@ class TWin32Console : public TConsoleDevice {
       if (Input.EventType == KEY_EVENT) {
         Record.KeyDown = Input.Event.KeyEvent.bKeyDown != FALSE;
         Record.UnicodeChar = static_cast<char16_t>(Input.Event.KeyEvent.uChar.UnicodeChar);
+        Record.VirtualKeyCode = Input.Event.KeyEvent.wVirtualKeyCode;
       }
     }
     // A key with a character ends the key read: input behind it (the rest of a
     // paste, keys typed ahead, also what goes on arriving in pieces) is discarded,
     // so it never reaches the next reader of the console, such as the shell.
-    if (Record.EventType == kKeyEvent && Record.KeyDown && Record.UnicodeChar != 0) {
-      DiscardInputBehindKey(FInput);
-    }
+    if (IsKeyWithChar(Record)) DiscardInputBehindKey(FInput);
     return true;
+  }
+
+  void DiscardInput() override { FlushConsoleInputBuffer(FInput); }
+
+  void SetInputModeOnInterrupt(std::optional<std::uint32_t> Mode) override {
+    if (Mode) {
+      InterruptInputMode.store(*Mode);
+      InterruptInput.store(FInput);
+      if (!FHandlerInstalled) FHandlerInstalled = SetConsoleCtrlHandler(PutInputModeBack, TRUE) != FALSE;
+    } else {
+      InterruptInput.store(nullptr);
+      if (FHandlerInstalled && SetConsoleCtrlHandler(PutInputModeBack, FALSE)) FHandlerInstalled = false;
+    }
   }
 
   TIoResult ReadStreamChar(char16_t& Char) override {
@@ -106,10 +146,11 @@ class TWin32Console : public TConsoleDevice {
   }
 
   TOutputKind OutputKind() override {
+    const HANDLE Output = GetStdHandle(STD_OUTPUT_HANDLE);
     TOutputKind Kind = TOutputKind::Other;
-    switch (GetFileType(GetStdHandle(STD_OUTPUT_HANDLE))) {
+    switch (GetFileType(Output)) {
       case FILE_TYPE_CHAR:
-        Kind = TOutputKind::CharDevice;
+        Kind = IsConsole(Output) ? TOutputKind::Console : TOutputKind::CharDevice;
         break;
       case FILE_TYPE_UNKNOWN:
         Kind = TOutputKind::Unknown;
@@ -119,7 +160,7 @@ class TWin32Console : public TConsoleDevice {
     }
     // The code page stays as it is now for the rest of the run. A character device
     // that is no console (NUL) has output code page 0, which converts as the ANSI
-    // code page.
+    // code page, unless the process has a console.
     FOutputCodePage = Kind == TOutputKind::CharDevice ? GetConsoleOutputCP() : GetACP();
     return Kind;
   }
@@ -128,17 +169,24 @@ class TWin32Console : public TConsoleDevice {
     return ToCodePage(Text, FOutputCodePage);
   }
 
+  TIoResult WriteConsoleText(std::u16string_view Text) override {
+    return WriteConsoleUnits(GetStdHandle(STD_OUTPUT_HANDLE), Text);
+  }
+
   TIoResult WriteOutput(const char* Data, std::size_t Size) override {
     return WriteHandle(GetStdHandle(STD_OUTPUT_HANDLE), Data, Size);
   }
 
-  // The report's text holds no control character but CR and LF (class names and
-  // messages are the runtime's own, and a Windows file name holds none), which a
-  // console shows alike with or without virtual-terminal processing: the console
-  // mode stays as it is.
   void WriteErrorText(std::u16string_view Text) override {
+    const HANDLE Error = GetStdHandle(STD_ERROR_HANDLE);
+    if (IsConsole(Error)) {
+      std::u16string Shown(Text);
+      for (char16_t& Unit : Shown) Unit = text::ProcessedGlyph(Unit);
+      WriteConsoleUnits(Error, Shown);
+      return;
+    }
     const std::string Bytes = ToCodePage(Text, CP_OEMCP);
-    WriteHandle(GetStdHandle(STD_ERROR_HANDLE), Bytes.data(), Bytes.size());
+    WriteHandle(Error, Bytes.data(), Bytes.size());
   }
 
  private:
@@ -146,6 +194,7 @@ class TWin32Console : public TConsoleDevice {
 
   HANDLE FInput = nullptr;
   HANDLE FOutput = nullptr;
+  bool FHandlerInstalled = false;
   win32::THandleBytes FStream;
   UINT FOutputCodePage = CP_ACP;
 };

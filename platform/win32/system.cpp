@@ -4,8 +4,10 @@
 #include "platform/system.h"
 
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <string_view>
+#include <utility>
 
 #include "platform/win32/ansi_decoder.h"
 #include "text/command_line.h"
@@ -37,6 +39,46 @@ std::u16string FileApiName(const std::u16string& Name) {
 HANDLE OpenForReading(const std::u16string& Name, DWORD Attributes) {
   return CreateFileW(Wide(Name), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, Attributes,
                      nullptr);
+}
+
+// A process handle closed on every way out.
+class TProcessHandle {
+ public:
+  explicit TProcessHandle(HANDLE Handle) : FHandle(Handle) {}
+  ~TProcessHandle() {
+    if (FHandle != nullptr) CloseHandle(FHandle);
+  }
+  TProcessHandle(const TProcessHandle&) = delete;
+  TProcessHandle& operator=(const TProcessHandle&) = delete;
+  HANDLE Get() const { return FHandle; }
+
+ private:
+  HANDLE FHandle;
+};
+
+// The id of the process that created this one, from the process snapshot; false
+// when the snapshot cannot be taken or does not list this process.
+bool ParentProcessId(DWORD& Id) {
+  const HANDLE Snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (Snapshot == INVALID_HANDLE_VALUE) return false;
+  const DWORD Self = GetCurrentProcessId();
+  PROCESSENTRY32W Entry{};
+  Entry.dwSize = sizeof Entry;
+  bool Found = false;
+  for (BOOL More = Process32FirstW(Snapshot, &Entry); More && !Found; More = Process32NextW(Snapshot, &Entry)) {
+    Found = Entry.th32ProcessID == Self;
+    if (Found) Id = Entry.th32ParentProcessID;
+  }
+  CloseHandle(Snapshot);
+  return Found;
+}
+
+bool CreationTime(HANDLE Process, ULARGE_INTEGER& Time) {
+  FILETIME Created, Exited, Kernel, User;
+  if (!GetProcessTimes(Process, &Created, &Exited, &Kernel, &User)) return false;
+  Time.LowPart = Created.dwLowDateTime;
+  Time.HighPart = Created.dwHighDateTime;
+  return true;
 }
 
 class TWin32File : public TFile {
@@ -128,6 +170,26 @@ class TWin32System : public TSystem {
   }
 
   std::unique_ptr<TAnsiDecoder> NewAnsiDecoder() override { return win32::NewCodePageDecoder(GetACP()); }
+
+  bool ParentProcess(TParentProcess& Parent) override {
+    DWORD Id = 0;
+    if (!ParentProcessId(Id)) return false;
+    // The parent may have ended and its id been given to a newer process.
+    const TProcessHandle Process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, Id));
+    if (Process.Get() == nullptr) return false;
+    ULARGE_INTEGER ParentCreated, OwnCreated;
+    if (!CreationTime(Process.Get(), ParentCreated) || !CreationTime(GetCurrentProcess(), OwnCreated)) return false;
+    std::u16string Image(32768, u'\0');  // the longest path the system knows
+    auto Length = static_cast<DWORD>(Image.size());
+    if (!QueryFullProcessImageNameW(Process.Get(), 0, reinterpret_cast<wchar_t*>(Image.data()), &Length)) {
+      return false;
+    }
+    Image.resize(Length);
+    Parent.Running = WaitForSingleObject(Process.Get(), 0) == WAIT_TIMEOUT;
+    Parent.CreatedBefore = ParentCreated.QuadPart < OwnCreated.QuadPart;
+    Parent.Image = std::move(Image);
+    return true;
+  }
 };
 
 }  // namespace

@@ -23,14 +23,14 @@ void TFakeConsole::PressKey(char16_t Char) {
 }
 
 bool TFakeConsole::GetMode(TStdHandle Handle, std::uint32_t& Mode) {
-  const bool IsConsole = Handle == TStdHandle::Input ? InputIsConsole : OutputIsConsole;
+  const bool IsConsole = Handle == TStdHandle::Input ? InputIsConsole : Kind == TOutputKind::Console;
   if (IsConsole) Mode = Handle == TStdHandle::Input ? InputMode : OutputMode;
   return IsConsole;
 }
 
 void TFakeConsole::SetMode(TStdHandle Handle, std::uint32_t Mode) {
   if (Handle == TStdHandle::Input && InputIsConsole) InputMode = Mode;
-  if (Handle == TStdHandle::Output && OutputIsConsole) {
+  if (Handle == TStdHandle::Output && Kind == TOutputKind::Console) {
     OutputMode = Mode;
     OutputModesSet.push_back(Mode);
   }
@@ -39,11 +39,20 @@ void TFakeConsole::SetMode(TStdHandle Handle, std::uint32_t Mode) {
 bool TFakeConsole::ReadInputRecord(TInputRecord& Record) {
   OutputAtRead = Output;
   OutputModeAtRead = OutputMode;
+  ErrorTextAtRead = ErrorText;
+  InputModeAtRead = InputMode;
+  InputModeAfterInterruptAtRead = InputModeOnInterrupt.value_or(InputMode);
   if (ReadThrowsBadAlloc) throw std::bad_alloc();
   if (!InputIsConsole || Records.empty()) return false;
   Record = Records.front();
   Records.pop_front();
+  if (IsKeyWithChar(Record)) Records.clear();
   return true;
+}
+
+void TFakeConsole::DiscardInput() {
+  ++InputDiscards;
+  Records = std::exchange(RecordsAfterDiscard, {});
 }
 
 TIoResult TFakeConsole::ReadStreamChar(char16_t& Char) {
@@ -56,18 +65,24 @@ TIoResult TFakeConsole::ReadStreamChar(char16_t& Char) {
 }
 
 std::string TFakeConsole::Encode(std::u16string_view Text, TOutputKind OutKind) {
-  if (OutKind != TOutputKind::CharDevice) return text::Utf16ToCp1252(Text);
-  std::u16string Shown(Text);
-  if (OutputIsConsole && (OutputMode & kProcessedMode) == 0) {
-    std::transform(Shown.begin(), Shown.end(), Shown.begin(), text::ControlGlyph);
-  }
-  return text::Utf16ToUtf8Lossless(Shown);
+  return OutKind == TOutputKind::CharDevice ? text::Utf16ToUtf8Lossless(Text) : text::Utf16ToCp1252(Text);
+}
+
+bool TFakeConsole::NextWriteFails() {
+  ++Writes;
+  WriteModes.push_back(OutputMode);
+  return !WriteResult.IsDone() && Writes >= FirstFailingWrite && Writes <= LastFailingWrite;
+}
+
+TIoResult TFakeConsole::WriteConsoleText(std::u16string_view Text) {
+  if (NextWriteFails()) return WriteResult;
+  ConsoleWrites.emplace_back(Text);
+  Output += text::Utf16ToUtf8Lossless(Text);
+  return TIoResult::Done();
 }
 
 TIoResult TFakeConsole::WriteOutput(const char* Data, std::size_t Size) {
-  ++Writes;
-  WriteModes.push_back(OutputMode);
-  if (!WriteResult.IsDone() && Writes >= FirstFailingWrite && Writes <= LastFailingWrite) return WriteResult;
+  if (NextWriteFails()) return WriteResult;
   Output.append(Data, Size);
   return TIoResult::Done();
 }
@@ -78,6 +93,12 @@ std::uint32_t TFakeSystem::SetErrorMode(std::uint32_t Mode) {
 }
 
 char16_t TFakeSystem::UpperCase(char16_t Unit) { return text::SimpleUpperCase(Unit); }
+
+bool TFakeSystem::ParentProcess(TParentProcess& Process) {
+  if (!Parent) return false;
+  Process = *Parent;
+  return true;
+}
 
 bool TFakeSystem::FileExists(const std::u16string& Name) {
   ExistenceTests.push_back(Name);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,35 +17,42 @@
 namespace platform::test {
 
 /// A scriptable console: queued key records and stream input, captured output.
-/// Output is encoded as UTF-8; while processed output is off on a console, control
-/// characters are shown as their code-page glyphs, as the classic console shows
-/// them. Virtual-terminal processing changes nothing shown; WriteModes tells the
-/// mode each write had.
+/// Standard output is a console unless Kind says otherwise; what a console is given
+/// is kept as it is given (ConsoleWrites) and in UTF-8 with the bytes of everything
+/// else (Output). A key with a character discards the records queued behind it, as
+/// the real devices discard the input behind a key.
 class TFakeConsole : public TConsoleDevice {
  public:
   // Script.
   bool InputIsConsole = true;
-  bool OutputIsConsole = true;
   std::uint32_t InputMode = kProcessedMode;
   std::uint32_t OutputMode = kProcessedMode;
   std::deque<TInputRecord> Records;
+  std::deque<TInputRecord> RecordsAfterDiscard;  ///< become Records when the input is next discarded
   std::u16string StreamInput;              ///< read by ReadStreamChar, one unit a call, then the end of input
-  TOutputKind Kind = TOutputKind::CharDevice;
+  TOutputKind Kind = TOutputKind::Console;  ///< only a console has an output mode
   /// What writes FirstFailingWrite..LastFailingWrite give; unless Done, they write nothing.
   TIoResult WriteResult;
-  int FirstFailingWrite = 1;               ///< 1-based, counting every WriteOutput call
+  int FirstFailingWrite = 1;               ///< 1-based, counting every write (Writes)
   int LastFailingWrite = 1 << 30;
   bool ReadThrowsBadAlloc = false;         ///< memory runs out while waiting for a key
 
   // Record.
   std::string Output;                      ///< bytes written to standard output
   std::string OutputAtRead;                ///< Output when the last key or stream read began
+  std::u16string ErrorTextAtRead;          ///< ErrorText when the last record was read
   std::uint32_t OutputModeAtRead = 0;      ///< OutputMode when the last key or stream read began
+  std::uint32_t InputModeAtRead = 0;       ///< InputMode when the last record was read
+  /// The input mode that an interrupt during the last record read would have left.
+  std::uint32_t InputModeAfterInterruptAtRead = 0;
+  std::optional<std::uint32_t> InputModeOnInterrupt;  ///< as last set
   std::vector<std::uint32_t> OutputModesSet;  ///< every mode set on the output console, in order
-  std::vector<std::uint32_t> WriteModes;   ///< OutputMode in force at each WriteOutput call
+  std::vector<std::uint32_t> WriteModes;   ///< OutputMode in force at each write
+  std::vector<std::u16string> ConsoleWrites;  ///< each text a console was given
   std::u16string ErrorText;                ///< standard error
   int HandleTakes = 0;
-  int Writes = 0;
+  int Writes = 0;                          ///< WriteOutput and WriteConsoleText calls
+  int InputDiscards = 0;                   ///< DiscardInput calls
 
   /// Output decoded back to UTF-16.
   std::u16string OutputText() const;
@@ -55,11 +63,18 @@ class TFakeConsole : public TConsoleDevice {
   bool GetMode(TStdHandle Handle, std::uint32_t& Mode) override;
   void SetMode(TStdHandle Handle, std::uint32_t Mode) override;
   bool ReadInputRecord(TInputRecord& Record) override;
+  void DiscardInput() override;
+  void SetInputModeOnInterrupt(std::optional<std::uint32_t> Mode) override { InputModeOnInterrupt = Mode; }
   TIoResult ReadStreamChar(char16_t& Char) override;
   TOutputKind OutputKind() override { return Kind; }
   std::string Encode(std::u16string_view Text, TOutputKind Kind) override;
+  TIoResult WriteConsoleText(std::u16string_view Text) override;
   TIoResult WriteOutput(const char* Data, std::size_t Size) override;
   void WriteErrorText(std::u16string_view Text) override { ErrorText += Text; }
+
+ private:
+  /// Counts a write; true when the script makes it fail.
+  bool NextWriteFails();
 };
 
 /// Scriptable process and file services: files as bytes, a beep count.
@@ -80,6 +95,7 @@ class TFakeSystem : public TSystem {
   std::size_t ReadErrorAfter = 0;
   /// The decoder of the ANSI code page: Windows-1252, whatever the machine's locale.
   std::function<std::unique_ptr<TAnsiDecoder>()> AnsiDecoder = NewCp1252AnsiDecoder;
+  std::optional<TParentProcess> Parent;              ///< std::nullopt: cannot be told
 
   // Record.
   int Beeps = 0;
@@ -95,6 +111,7 @@ class TFakeSystem : public TSystem {
   TArgumentMeaning WholeArgumentMeaning(const std::u16string& Argument) override;
   std::unique_ptr<TFile> OpenFile(const std::u16string& Name, int& ErrorCode) override;
   std::unique_ptr<TAnsiDecoder> NewAnsiDecoder() override { return AnsiDecoder(); }
+  bool ParentProcess(TParentProcess& Process) override;
 };
 
 /// Installs a fake console and fake system services for its lifetime, with a fresh
