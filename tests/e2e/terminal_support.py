@@ -145,6 +145,24 @@ def run_keys(keys, adjust=None):
     return type_keys(Terminal(adjust), keys)
 
 
+# Keys whose prompt and report lines are the same on a POSIX terminal and on a
+# Windows console, whatever its code page: keys typed on the terminal, echoed
+# character, character of the reported code (code page 850's symbol for a control
+# code), reported code.
+KEYS_SHOWN_ALIKE = [
+    (b"a", "a", "a", 97),
+    ("ä".encode(), "ä", "ä", 132),  # 0xE4 echoed as itself, reported as DOS 132 ("ä" in 850)
+    ("ß".encode(), "ß", "á", 225),
+    (b"\r", "\u266a", "\u266a", 13),  # Enter: its glyph in echo and report, no line end
+    (b"\x01", "\u263a", "\u263a", 1),  # Ctrl+A
+]
+
+
+def expected_lines(echo, shown, value):
+    """The prompt line and the report line as a terminal or a console shows them."""
+    return [f"Zeichen: {echo}", f'Das Zeichen "{shown}" hat den ASCII-Wert {value}.']
+
+
 def expected_run(echo, shown, value):
     return (
         PROMPT

@@ -12,6 +12,7 @@ import time
 import unittest
 
 import support
+import terminal_support
 from terminal_support import (LFLAG, PROMPT, TIMEOUT, Terminal, expected_run, next_reader_gets,
                               run_keys)
 
@@ -38,10 +39,7 @@ class TerminalTest(support.ProgramTest):
         # keys typed, echoed character, character of the reported code, reported code.
         # The whole key table, every escape sequence included, is the key decoder's
         # unit test (text/key_decoder_test.cpp); here what the terminal adds.
-        cases = [
-            (b"a", "a", "a", 97),
-            (b"\r", "\u266a", "\u266a", 13),  # Enter: 13, shown as its glyph in echo and report
-            ("ä".encode(), "ä", "ä", 132),  # 0xE4 echoed as itself, reported as DOS 132 ("ä" in 850)
+        cases = terminal_support.KEYS_SHOWN_ALIKE + [
             ("Ö".encode(), "Ö", "Ö", 153),  # DOS 153 is a control code, shown as "Ö" in 850
             ("€".encode(), "¬", "¬", 172),  # U+20AC: its low byte 0xAC
             ("😀".encode(), "=", "=", 61),  # above U+FFFF: the high surrogate U+D83D, low byte 0x3D

@@ -1,19 +1,21 @@
-"""The Windows build's key path end to end: the program under Wine with a
+"""The Windows build on a console end to end: the program under Wine with a
 pseudo-terminal on its standard streams, on which Wine makes a console. Wine's
 console turns the bytes typed on the terminal into key records (an escape sequence
-into one key without a character) and draws its screen on the terminal with escape
-sequences of its own; the test types on the master side and reads the text drawn.
+into one key without a character) and draws on the terminal, with escape sequences
+of its own, the text that the program gives it; the test types on the master side
+and reads the text drawn.
 
 Wine's console differs from Windows in details that are not asserted here: it
-gives Escape the character 0, Ctrl+C ends the program with 0, and it draws a
-control character written to the console as "?" or as the character itself,
-whatever the console mode, so neither the symbols of raw output nor the
-virtual-terminal mode around each write can be seen through it. The unit tests
-show those with the fake console (OutputChannelTest, QueryTest and DriverTest)."""
+gives Escape the character 0, Ctrl+C ends the program with 0, it keeps the
+console's virtual-terminal input mode but delivers an arrow key alike whatever
+the mode (never as ESC [ A), and it takes paths longer than 260 characters
+without the prefix \\?\ (test_file_lookup finds such a file on every target).
+The unit tests show those with the fake console and the long-path rule."""
 
 import os
 import re
 import select
+import shutil
 import termios
 import time
 import unittest
@@ -21,7 +23,8 @@ import unittest
 import support
 import terminal_support
 
-UNDER_WINE = any("wine" in os.path.basename(part) for part in support.EMULATOR)
+# The launcher that starts the program as a desktop shell does (tests/e2e/launcher.cpp).
+LAUNCHER = os.environ.get("ZEICHENWERT_LAUNCHER")
 
 # Wine draws a blank that ends what it writes as "move right" (CSI n C); the other
 # sequences it draws with (cursor shown and hidden, erase to the line end) carry no text.
@@ -37,17 +40,26 @@ def screen_text(drawn):
 
 
 class WineConsole(terminal_support.Terminal):
-    """The program under Wine on a fresh pseudo-terminal, its controlling terminal."""
+    """The program under Wine on a fresh pseudo-terminal, its controlling terminal;
+    started through launcher (tests/e2e/launcher.cpp, given launcher_args) when one
+    is given."""
 
-    def __init__(self, args=()):
+    def __init__(self, args=(), launcher=None, launcher_args=()):
+        if launcher:
+            program = [windows_path(launcher), *launcher_args, windows_path(support.PROGRAM)]
+        else:
+            program = [support.PROGRAM]
         super().__init__(
-            command=support.EMULATOR + [support.PROGRAM] + list(args),
+            command=support.EMULATOR + program + list(args),
             env=dict(os.environ, ZEICHENWERT_WINE_CONSOLE="1"),
             window=(30, 120),  # wide enough that no line of the program wraps
         )
 
     def text(self):
         return screen_text(self.output)
+
+    def lines(self):
+        return self.text().split("\n")
 
     def wait_for_text(self, expected):
         self.read_while(lambda: expected not in self.text(),
@@ -57,6 +69,9 @@ class WineConsole(terminal_support.Terminal):
         """Waits for the prompt and for Wine's console to take the terminal's keys: it
         switches the terminal's own echo off a little after it has drawn the prompt."""
         self.wait_for_text("Zeichen: ")
+        self.wait_for_console_keys()
+
+    def wait_for_console_keys(self):
         terminal_support.wait_until(lambda: not self.settings()[terminal_support.LFLAG] & termios.ECHO,
                                     "Wine's console never took the terminal's keys")
 
@@ -76,6 +91,15 @@ class WineConsole(terminal_support.Terminal):
             termios.tcsetattr(self.slave, termios.TCSANOW, found)
 
 
+def windows_path(path):
+    """A path of this machine as Wine's programs name it (drive Z: is the root)."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+PAUSE = "Weiter mit einer beliebigen Taste . . ."
+VIRTUAL_TERMINAL_INPUT = 0x200
+
+
 def run_keys(keys):
     return terminal_support.type_keys(WineConsole(), keys)
 
@@ -83,33 +107,25 @@ def run_keys(keys):
 @unittest.skipUnless(support.IS_WINDOWS_BUILD, "only the Windows build reads console key records")
 class WineConsoleTest(support.ProgramTest):
     def test_keys(self):
-        # keys typed, echo, character of the reported code, reported code. None: one
-        # character that Wine draws otherwise than Windows (a control character), or
-        # the code page's "?" for a character it lacks.
-        cases = [
-            (b"a", "a", "a", 97),
-            ("ä".encode(), "ä", None, 132),
-            ("ß".encode(), "ß", "á", 225),
-            (b"\r", None, None, 13),  # Enter: its echo does not end the line
-            (b"\x1b[15~b", "b", "b", 98),  # F5 passed over
-            (b"\x1b[Ax", "x", "x", 120),  # an arrow key too
-        ]
-        for keys, echo, shown, value in cases:
+        # The same prompt and report lines as on a POSIX terminal, symbols included.
+        for keys, echo, shown, value in terminal_support.KEYS_SHOWN_ALIKE:
             with self.subTest(keys=keys):
                 console, code = run_keys(keys)
-                lines = console.text().split("\n")
+                lines = console.lines()
                 self.assertIn(support.banner().decode("cp1252").split("\r\n")[1], lines, "banner")
                 prompt = next((i for i, line in enumerate(lines) if line.startswith("Zeichen: ")), None)
                 self.assertIsNotNone(prompt, f"no prompt line in {lines!r}")
-                prompt_line, report_line = lines[prompt : prompt + 2]
-                self.assertRegex(prompt_line, "^Zeichen: " + (re.escape(echo) if echo else ".") + "$", "prompt line")
-                self.assertRegex(
-                    report_line,
-                    '^Das Zeichen "' + (re.escape(shown) if shown else ".") + f'" hat den ASCII-Wert {value}\\.$',
-                    "report line",
-                )
+                self.assertEqual(lines[prompt : prompt + 2], terminal_support.expected_lines(echo, shown, value))
+                self.assertNotIn(PAUSE, console.text(), "started from a terminal: no pause")
                 self.assertEqual(code, 0, "exit code")
                 self.assertEqual(console.stderr, b"", "stderr")
+
+    def test_keys_without_a_character_are_passed_over(self):
+        for keys, value in ((b"\x1b[15~b", 98), (b"\x1b[Ax", 120)):  # F5, an arrow
+            with self.subTest(keys=keys):
+                console, code = run_keys(keys)
+                self.assertIn(terminal_support.expected_lines(chr(value), chr(value), value)[1], console.lines())
+                self.assertEqual(code, 0, "exit code")
 
     def test_a_paste_in_pieces_never_reaches_the_next_reader(self):
         # Pieces of 64 bytes, 5 ms apart for 0.6 s, as a terminal delivers a long paste:
@@ -133,17 +149,93 @@ class WineConsoleTest(support.ProgramTest):
         finally:
             console.close()
 
-    @unittest.skipIf(UNDER_WINE, "Wine's console draws control characters on its terminal as they are, "
-                     "whatever the console mode; the fake console shows the classic display")
-    def test_escape_sequence_in_a_name_is_shown_not_obeyed(self):
-        console = WineConsole(["x\x1b[2J\x1b]0;TITEL\x07.txt"])
+    def test_escape_sequences_and_c1_characters_in_a_name_are_shown_not_obeyed(self):
+        # The blank has Wine quote the argument: control characters separate arguments
+        # on a Windows command line.
+        console = WineConsole(["x \x1b[2J\x1b]0;TITEL\x07\x7f\u0084\u009b.txt"])
         try:
             code = console.finish()
             self.assertEqual(code, 0, "exit code")
+            # BEL rings, and so draws nothing.
+            self.assertIn('Die Indatei "x \u2190[2J\u2190]0;TITEL\u2302\u00e4\u00f8.txt" existiert nicht!', console.lines())
             self.assertNotIn(b"\x1b[2J", console.output, "escape sequence reached the terminal")
             self.assertNotIn(b"\x1b]0;", console.output, "escape sequence reached the terminal")
         finally:
             console.close()
+
+    @staticmethod
+    def launcher(directory, name):
+        """The tests' launcher, copied to directory under name."""
+        path = os.path.join(directory, name)
+        shutil.copy(LAUNCHER, path)
+        return path
+
+    def assert_waits_for_a_key(self, console):
+        console.wait_for_text(PAUSE)
+        console.wait_for_console_keys()
+        time.sleep(0.3)
+        self.assertIsNone(console.process.poll(), f"ended without waiting: {console.text()!r}")
+        console.type(b"x")
+        return console.finish()
+
+    @unittest.skipUnless(LAUNCHER, "ZEICHENWERT_LAUNCHER names no launcher")
+    def test_started_from_explorer_the_answer_waits_for_a_key(self):
+        with support.temp_dir() as d:
+            explorer = self.launcher(d, "explorer.exe")
+            # A double-click: the key, the report, then the pause.
+            console = WineConsole(launcher=explorer)
+            try:
+                console.wait_for_key_read()
+                console.type("ä".encode())
+                code = self.assert_waits_for_a_key(console)
+                lines = console.lines()
+                self.assertIn("Starter explorer.exe", lines, "the launcher ran, not Wine's own explorer.exe")
+                self.assertEqual(lines[-4:], terminal_support.expected_lines("ä", "ä", 132) + [PAUSE, ""])
+                self.assertEqual(code, 0, "exit code")
+            finally:
+                console.close()
+            # A file dropped on the program. (That keys typed before the pause are
+            # discarded only the unit tests show: Wine's console takes the terminal's
+            # keys at its own pace, so a key typed ahead may arrive after the discard.)
+            with open(os.path.join(d, "brief.txt"), "wb") as f:
+                f.write(b"Hallo")
+            console = WineConsole([windows_path(os.path.join(d, "brief.txt")), "2"], launcher=explorer)
+            try:
+                code = self.assert_waits_for_a_key(console)
+                self.assertEqual(console.lines()[-3:],
+                                 ['Das Zeichen "a" an Position 2 hat den ASCII-Wert 97.', PAUSE, ""])
+                self.assertEqual(code, 0, "exit code")
+            finally:
+                console.close()
+
+    @unittest.skipUnless(LAUNCHER, "ZEICHENWERT_LAUNCHER names no launcher")
+    def test_started_from_another_program_virtual_terminal_input_is_off_for_the_wait(self):
+        # The launcher leaves virtual-terminal input on, as programs do, and shows the
+        # console's input modes while the program runs: as found, without the bit for
+        # the wait, then as found again, after a key and after Ctrl+C, where the
+        # program's control handler puts it back before the process ends. Started so,
+        # the run ends without a pause.
+        for key, report in ((b"a", True), (b"\x03", False)):
+            with self.subTest(key=key), support.temp_dir() as d:
+                console = WineConsole(launcher=self.launcher(d, "starter.exe"), launcher_args=["--vt-input"])
+                try:
+                    console.wait_for_key_read()
+                    time.sleep(0.1)  # the launcher looks at the mode every 5 ms
+                    console.type(key)
+                    code = console.finish()
+                    if report:  # Wine's status after Ctrl+C is not Windows'
+                        self.assertEqual(code, 0, "exit code")
+                    # After Ctrl+C the launcher's line follows the prompt.
+                    modes = re.search(r"input modes ([0-9a-f ]+)\n$", console.text())
+                    self.assertIsNotNone(modes, console.text())
+                    found, *others = [int(mode, 16) for mode in modes.group(1).split()]
+                    self.assertTrue(found & VIRTUAL_TERMINAL_INPUT, f"found {found:x}")
+                    self.assertEqual(others, [found & ~VIRTUAL_TERMINAL_INPUT, found])
+                    self.assertEqual("Das Zeichen" in console.text(), report, console.text())
+                    self.assertIn("Starter starter.exe", console.lines(), "the launcher ran")
+                    self.assertNotIn(PAUSE, console.text())
+                finally:
+                    console.close()
 
 
 if __name__ == "__main__":
