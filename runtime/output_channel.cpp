@@ -46,9 +46,8 @@ void TOutputChannel::ShowOnConsole(std::u16string_view Text) {
   // 850; so the channel draws the symbols itself, and every console shows the same.
   std::uint32_t Mode = platform::kProcessedMode;
   Device().GetMode(platform::TStdHandle::Output, Mode);
-  const bool Processed = (Mode & platform::kProcessedMode) != 0;
-  for (const char16_t Unit : Text) {
-    FShown.push_back(Processed ? text::ProcessedGlyph(Unit) : text::ControlGlyph(Unit));
+  for (const char16_t Unit : text::ShownOnConsole(Text, (Mode & platform::kProcessedMode) != 0)) {
+    FShown.push_back(Unit);
     if (FShown.size() < kConsoleUnits) continue;
     // The console would show the two halves of a pair written apart as two unknown
     // characters: the first half waits for the next write.

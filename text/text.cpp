@@ -90,6 +90,12 @@ char16_t ControlGlyph(char16_t Unit) {
   return Unit;
 }
 
+std::u16string ShownOnConsole(std::u16string_view Text, bool Processed) {
+  std::u16string Shown(Text);
+  for (char16_t& Unit : Shown) Unit = Processed ? ProcessedGlyph(Unit) : ControlGlyph(Unit);
+  return Shown;
+}
+
 char16_t ProcessedGlyph(char16_t Unit) {
   switch (Unit) {
     case u'\a':

@@ -52,4 +52,8 @@ char16_t ControlGlyph(char16_t Unit);
 /// TAB, LF and CR unchanged (they act), every other control code its ControlGlyph.
 char16_t ProcessedGlyph(char16_t Unit);
 
+/// Text as a console shows it: each unit's ProcessedGlyph with processed output on,
+/// its ControlGlyph with processed output off.
+std::u16string ShownOnConsole(std::u16string_view Text, bool Processed);
+
 }  // namespace text

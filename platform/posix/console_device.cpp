@@ -6,10 +6,9 @@
 // every control character shown as its symbol (processed output leaves BEL, BS, TAB,
 // LF and CR to act), written here in UTF-8, so that none reaches the terminal raw.
 // Output that is not a terminal keeps its bytes. A key is read with the terminal
-// switched to non-canonical, no-echo input
-// for that read only (terminal.h) and decoded by the key decoder
-// (text/key_decoder.h); the terminal's settings are put back as they were found at
-// the end of the run.
+// switched to non-canonical, no-echo input for that read only (terminal.h) and
+// decoded by the key decoder (text/key_decoder.h); the terminal's settings are put
+// back as they were found at the end of the run.
 #include "platform/console_device.h"
 
 #include <sys/stat.h>
@@ -143,16 +142,12 @@ class TPosixConsole : public TConsoleDevice {
   void WriteErrorText(std::u16string_view Text) override {
     // The report names the program's file, whose name may hold control characters:
     // no escape sequence in it reaches a terminal.
-    std::u16string Shown(Text);
-    if (isatty(kStdErr) != 0) {
-      for (char16_t& Unit : Shown) Unit = text::ProcessedGlyph(Unit);
-    }
-    const std::string Bytes = text::Utf16ToUtf8(Shown);
+    const std::string Bytes =
+        text::Utf16ToUtf8(isatty(kStdErr) != 0 ? text::ShownOnConsole(Text, true) : std::u16string(Text));
     WriteAll(kStdErr, Bytes.data(), Bytes.size());
   }
 
  private:
-
   /// Writes all bytes to Fd. The count that write reports is exact on every
   /// descriptor, a terminal's included, so it is trusted as a file's is.
   static TIoResult WriteAll(int Fd, const char* Data, std::size_t Size) {

@@ -180,9 +180,7 @@ class TWin32Console : public TConsoleDevice {
   void WriteErrorText(std::u16string_view Text) override {
     const HANDLE Error = GetStdHandle(STD_ERROR_HANDLE);
     if (IsConsole(Error)) {
-      std::u16string Shown(Text);
-      for (char16_t& Unit : Shown) Unit = text::ProcessedGlyph(Unit);
-      WriteConsoleUnits(Error, Shown);
+      WriteConsoleUnits(Error, text::ShownOnConsole(Text, true));
       return;
     }
     const std::string Bytes = ToCodePage(Text, CP_OEMCP);
