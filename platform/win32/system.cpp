@@ -1,6 +1,6 @@
 // Windows process and file services: the real API calls behind the runtime's
-// beep, program name, command line, error mode, upper-casing and file access.
-// Windows-only code.
+// beep, program name, command line, error mode, upper-casing and file access, and
+// the parent process. Windows-only code.
 #include "platform/system.h"
 
 #include <windows.h>
