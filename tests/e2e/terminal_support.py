@@ -35,7 +35,7 @@ class Terminal:
     """The program started on a fresh pseudo-terminal; the test types on its master side."""
 
     def __init__(self, adjust=None, type_ahead=b"", ignore_hangup=False, command=None, stdout=None,
-                 pass_fds=(), env=None, stderr_to_terminal=False, window=None):
+                 pass_fds=(), env=None, stderr_to_terminal=False, window=None, cwd=None):
         self.ignore_hangup = ignore_hangup
         self.master, self.slave = os.openpty()
         settings = termios.tcgetattr(self.slave)
@@ -60,6 +60,7 @@ class Terminal:
             close_fds=True,
             pass_fds=pass_fds,
             env=env,
+            cwd=cwd,
         )
 
     def _child_setup(self):
