@@ -8,9 +8,10 @@
 // bytes. A key is read with the terminal switched to non-canonical, no-echo input
 // for that read only (terminal.h) and decoded by the key decoder
 // (text/key_decoder.h); the terminal's settings are put back as they were found at
-// the end of the run.
+// the end of the run. Descriptors left non-blocking are waited on as blocking ones.
 #include "platform/console_device.h"
 
+#include <poll.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -143,14 +144,24 @@ class TPosixConsole : public TConsoleDevice {
 
   /// Writes all bytes to Fd. The count that write reports is exact on every
   /// descriptor, a terminal's included, so it is trusted as a file's is.
+  /// A write that would block on a descriptor left non-blocking (O_NONBLOCK, which
+  /// standard output shares with a terminal's standard input) waits until the
+  /// descriptor takes bytes again, as a blocking write would: output paused with
+  /// Ctrl+S goes on after Ctrl+Q.
   static TIoResult WriteAll(int Fd, const char* Data, std::size_t Size) {
     return WriteAllBytes(Data, Size, false, [Fd](const char* Piece, std::size_t PieceSize) {
-      ssize_t Done;
-      do {
-        Done = write(Fd, Piece, PieceSize);
-      } while (Done < 0 && errno == EINTR);
-      if (Done < 0) return TWriteReport{TIoResult::Failed(posix::WindowsErrorCode(errno, posix::TTransfer::Write)), 0};
-      return TWriteReport{TIoResult::Done(), static_cast<std::uint64_t>(Done)};
+      for (;;) {
+        const ssize_t Done = write(Fd, Piece, PieceSize);
+        if (Done >= 0) return TWriteReport{TIoResult::Done(), static_cast<std::uint64_t>(Done)};
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+          struct pollfd Wait {};
+          Wait.fd = Fd;
+          Wait.events = POLLOUT;
+          if (poll(&Wait, 1, -1) >= 0 || errno == EINTR) continue;
+        }
+        return TWriteReport{TIoResult::Failed(posix::WindowsErrorCode(errno, posix::TTransfer::Write)), 0};
+      }
     });
   }
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
@@ -168,6 +169,41 @@ TEST(PosixOutput, WriteOutputWritesEverythingOrGivesTheErrorCode) {
   close(Ends[1]);
   sigaction(SIGPIPE, &Previous, nullptr);
   EXPECT_EQ(Result, TIoResult::Failed(233));  // ERROR_PIPE_NOT_CONNECTED
+}
+
+TEST(PosixOutput, AWriteThatWouldBlockWaitsAndLeavesTheDescriptorNonBlocking) {
+  // A pipe left non-blocking and full: the write waits until a reader makes room.
+  int Ends[2];
+  ASSERT_EQ(pipe(Ends), 0);
+  ASSERT_EQ(fcntl(Ends[1], F_SETFL, fcntl(Ends[1], F_GETFL) | O_NONBLOCK), 0);
+  std::string Full;
+  for (const std::string Piece(4096, 'f');;) {
+    const ssize_t Written = write(Ends[1], Piece.data(), Piece.size());
+    if (Written <= 0) break;
+    Full.append(Piece, 0, static_cast<std::size_t>(Written));
+  }
+  ASSERT_EQ(errno, EAGAIN);
+  std::string Read;
+  std::thread Reader([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    char Buffer[4096];
+    while (Read.size() < Full.size() + 3) {
+      const ssize_t Got = read(Ends[0], Buffer, sizeof Buffer);
+      if (Got <= 0) break;
+      Read.append(Buffer, static_cast<std::size_t>(Got));
+    }
+  });
+  TIoResult Result;
+  {
+    const TRedirect Out(1, Ends[1]);
+    Result = RealConsoleDevice().WriteOutput("abc", 3);
+  }
+  Reader.join();
+  EXPECT_EQ(Result, TIoResult::Done());
+  EXPECT_EQ(Read, Full + "abc");
+  EXPECT_NE(fcntl(Ends[1], F_GETFL) & O_NONBLOCK, 0);
+  close(Ends[0]);
+  close(Ends[1]);
 }
 
 // ---------------------------------------------------------------------------

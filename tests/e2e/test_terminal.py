@@ -3,6 +3,7 @@ its controlling terminal, as in an interactive shell. Standard output is the
 terminal too, so everything arrives in UTF-8, and the echo and the report show
 control characters as their code-page-850 glyphs."""
 
+import fcntl
 import os
 import signal
 import sys
@@ -109,6 +110,29 @@ class TerminalTest(support.ProgramTest):
             self.assertEqual(terminal.output, expected_run("a", "a", 97), "terminal output")
             self.assertEqual(code, 0, "exit code")
             self.assertEqual(next_reader_gets(terminal), b"", "left in the terminal")
+        finally:
+            terminal.close()
+
+    def test_a_terminal_left_non_blocking_is_waited_on_and_left_so(self):
+        # The terminal's open file is non-blocking before the start, as a crashed
+        # program can leave it, and its output is stopped (Ctrl+S): the first write
+        # waits until Ctrl+Q, the key read waits for the key.
+        terminal = Terminal(type_ahead=b"\x13", nonblocking=True)
+        try:
+            time.sleep(0.3)
+            terminal._read_some(0.1)
+            self.assertEqual((terminal.output, terminal.process.poll()), (b"", None), "output while stopped")
+            terminal.type(b"\x11")
+            terminal.wait_for_key_read()
+            time.sleep(0.2)
+            self.assertEqual(terminal.process.poll(), None, "the key is waited for")
+            terminal.type(b"a")
+            code = terminal.finish()
+            self.assertEqual(terminal.output, expected_run("a", "a", 97), "terminal output")
+            self.assertEqual((code, terminal.stderr), (0, b""), "exit code and stderr")
+            self.assertEqual(fcntl.fcntl(terminal.slave, fcntl.F_GETFL), terminal.status_flags,
+                             "the terminal's file status after the run")
+            self.assertEqual(terminal.after, terminal.before, "terminal settings after the run")
         finally:
             terminal.close()
 
