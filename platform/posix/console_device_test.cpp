@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -431,6 +432,39 @@ TEST_F(PosixTerminalInput, AKeyWithACharacterDiscardsWhatWaitsBehindIt) {
   // Keys typed afterwards are read as they come.
   Pty.Type("x");
   EXPECT_EQ(Pty.Waiting(), "x");
+}
+
+TEST_F(PosixTerminalInput, AMarkedPasteIsAnsweredFirstAndDiscardedToItsEnd) {
+  TPty Pty;
+  const char* Term = std::getenv("TERM");
+  const std::string SavedTerm = Term != nullptr ? Term : "";
+  setenv("TERM", "xterm", 1);
+  const struct termios Before = Pty.Settings();
+  // The start mark and the first characters; the rest comes later, after a pause.
+  std::thread Typist = TypeWhenReading(Pty, "\x1B[200~abc");
+  const std::u16string Keys = ReadKeys(Pty, 2);
+  Typist.join();
+  // Answered before the paste has ended, the terminal still without echo.
+  EXPECT_EQ(Hex(Keys), Hex(u"\0a"s));
+  EXPECT_EQ(Pty.Settings().c_lflag & (ICANON | ECHO), 0u);
+  std::thread Rest([&Pty] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    Pty.Type("def\recho LEAKED\r\x1B[201~");
+  });
+  {
+    // The end of the run ends the wait: the paste is read to its end mark.
+    const TRedirect In(0, Pty.Slave());
+    EndTerminalUse();
+  }
+  Rest.join();
+  EXPECT_EQ(Pty.Waiting(), "");
+  EXPECT_EQ(Comparable(Pty.Settings()), Comparable(Before));
+  EXPECT_EQ(Pty.Shown(), "\x1B[?2004h\x1B[?2004l");
+  if (Term != nullptr) {
+    setenv("TERM", SavedTerm.c_str(), 1);
+  } else {
+    unsetenv("TERM");
+  }
 }
 
 TEST_F(PosixTerminalInput, AKeyWithoutACharacterLeavesWhatFollows) {

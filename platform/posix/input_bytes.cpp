@@ -4,9 +4,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/paste_discard.h"
 
@@ -101,6 +103,30 @@ void TInputBytes::DiscardWaiting() {
         return Ready > 0 && (Wait.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0;
       },
       SteadyNowMs);
+}
+
+void TInputBytes::DiscardPaste(std::uint64_t KeyAtMs) {
+  const bool MayGoOn = DiscardUntilPasteEnd(
+      KeyAtMs,
+      [this](char* Buffer, std::size_t Size, std::uint32_t WaitMs) -> std::int64_t {
+        // Bytes put back belong to the paste too.
+        if (!FPending.empty()) {
+          const std::size_t Got = std::min(Size, FPending.size());
+          std::memcpy(Buffer, FPending.data(), Got);
+          FPending.erase(0, Got);
+          return static_cast<std::int64_t>(Got);
+        }
+        const int Ready = WaitReadable(static_cast<int>(WaitMs));
+        if (Ready < 0) return -1;
+        if (Ready == 0) return 0;
+        const ssize_t Got = read(kStdIn, Buffer, Size);
+        if (Got > 0) return Got;
+        // Taken by another reader meanwhile, or interrupted: look again.
+        if (Got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
+        return -1;  // the end of the input (a terminal that has gone), or a failure
+      },
+      SteadyNowMs);
+  if (MayGoOn) DiscardWaiting();
 }
 
 }  // namespace platform::posix

@@ -24,6 +24,10 @@ class TInputBytes : public text::TByteSource {
   /// arriving, by the paste rule (paste_discard.h): a terminal delivers a long paste
   /// in pieces a few milliseconds apart.
   void DiscardWaiting();
+  /// Discards the rest of a paste that the terminal marks, whose first character
+  /// was read at KeyAtMs (SteadyNowMs): up to its end mark, however long it pauses,
+  /// within the limit of the paste rule; then as DiscardWaiting.
+  void DiscardPaste(std::uint64_t KeyAtMs);
   /// errno of the last failed read.
   int Error() const { return FError; }
 

@@ -131,8 +131,20 @@ class Terminal:
         wait_until(lambda: not self.settings()[LFLAG] & termios.ICANON,
                    "the terminal never went into key-reading mode")
 
+    def wait_for_paste_mode(self, on=True):
+        """Reads the terminal's output until bracketed paste is on (or off)."""
+        self.read_while(lambda: self.paste_mode() != on,
+                        lambda: f"bracketed paste never {'on' if on else 'off'}: {self.written!r}")
+
     def type(self, keys):
         os.write(self.master, keys)
+
+    def type_in_pieces(self, keys, size, gap, pause_at=None, pause=0.0):
+        """Types keys in pieces of size bytes, gap seconds apart, as a terminal delivers a
+        paste; once the piece at offset pause_at has gone, waits pause seconds more."""
+        for start in range(0, len(keys), size):
+            self.type(keys[start:start + size])
+            time.sleep(pause if start == pause_at else gap)
 
     def finish(self):
         """Waits for the end of the run; returns the exit status as subprocess gives it
