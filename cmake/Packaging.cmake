@@ -77,7 +77,7 @@ else()
 
   # The manual page's title names the version. Written into a folder of its own, as
   # zeichenwert_gzip replaces its plain copy beside the compressed one.
-  configure_file(${ZEICHENWERT_PACKAGING_SOURCE}/zeichenwert.1.in
+  configure_file(${ZEICHENWERT_PACKAGING_SOURCE}/man/de/zeichenwert.1.in
                  ${ZEICHENWERT_PACKAGING_BINARY}/manual/zeichenwert.1 @ONLY)
   zeichenwert_gzip(${ZEICHENWERT_PACKAGING_BINARY}/manual/zeichenwert.1
                    ${ZEICHENWERT_PACKAGING_BINARY}/zeichenwert.1.gz)

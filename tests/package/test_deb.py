@@ -144,7 +144,7 @@ class DebTest(package_checks.PackageTest):
             unpacked(root)
             page = self.gunzip_reproducible(
                 read(root, "usr/share/man/man1/zeichenwert.1.gz"), "the manual page")
-            self.assertEqual(page, read(SOURCE_DIR, "packaging/zeichenwert.1.in").replace(
+            self.assertEqual(page, read(SOURCE_DIR, "packaging/man/de/zeichenwert.1.in").replace(
                 b"@PROJECT_VERSION@", package_version().encode()), "the installed manual page")
             status, shown, warnings = package_checks.man_shows(
                 os.path.join(root, "usr/share/man/man1/zeichenwert.1.gz"))

@@ -2,7 +2,7 @@
 man shows, and every program text it quotes is what the built program writes; the
 error codes and the keys 26 and 28 that the READMEs show are the program's too.
 Arguments: an emulator prefix, if any, and the program's path. Environment: ZEICHENWERT_MANUAL (the page as the
-build writes it from packaging/zeichenwert.1.in), ZEICHENWERT_MANUAL_GZ (its compressed copy) and
+build writes it from packaging/man/de/zeichenwert.1.in), ZEICHENWERT_MANUAL_GZ (its compressed copy) and
 ZEICHENWERT_VERSION (the build's version)."""
 
 import os
