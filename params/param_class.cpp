@@ -89,7 +89,8 @@ void TParamClass::ClassifyParameters(const std::vector<std::u16string>& Paramete
     for (const std::u16string& Argument : Parameters) Classify(Argument);
     return;
   }
-  // An empty list stands for the process arguments, already split at "|".
+  // An empty list stands for the process arguments: one that names a file as given
+  // is filed as it stands, the others come split at "|".
   for (const TArgumentField& Field : ProcessArgumentFields()) {
     if (Field.AsGiven) {
       FDateien.push_back(Field.Text);

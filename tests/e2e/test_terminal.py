@@ -103,9 +103,7 @@ class TerminalTest(support.ProgramTest):
         terminal = Terminal()
         try:
             terminal.wait_for_key_read()
-            for start in range(0, len(paste), 512):
-                terminal.type(paste[start:start + 512])
-                time.sleep(0.005)
+            terminal.type_in_pieces(paste, 512, 0.005)
             code = terminal.finish()
             self.assertEqual(terminal.output, expected_run("a", "a", 97), "terminal output")
             self.assertEqual(code, 0, "exit code")
