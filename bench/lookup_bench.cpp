@@ -36,6 +36,9 @@ class TUtf8AnsiSystem : public platform::TSystem {
   platform::TArgumentMeaning WholeArgumentMeaning(const std::u16string& Argument) override {
     return Real().WholeArgumentMeaning(Argument);
   }
+  bool ProcessArgumentIsFile(const std::u16string& Argument) override {
+    return Real().ProcessArgumentIsFile(Argument);
+  }
   std::unique_ptr<platform::TFile> OpenFile(const std::u16string& Name, int& ErrorCode) override {
     return Real().OpenFile(Name, ErrorCode);
   }

@@ -1,7 +1,7 @@
 # What an installation holds, and the packages built from it with CPack:
-#   Linux:   bin/zeichenwert, the German manual page in share/man/man1/ (gzip -9n),
-#            the users' README (German), LICENSE, copyright and changelog.gz in
-#            share/doc/zeichenwert/;
+#   Linux:   bin/zeichenwert, the English manual page in share/man/man1/ and the
+#            German one in share/man/de/man1/ (gzip -9n), the users' README
+#            (German), LICENSE, copyright and changelog.gz in share/doc/zeichenwert/;
 #            packaged as a .deb.
 #   Windows: zeichenwert.exe, LICENSE and LIESMICH.txt (Windows-1252, CR LF) side by
 #            side; packaged as a .zip.
@@ -75,22 +75,31 @@ else()
   configure_file(${ZEICHENWERT_PACKAGING_SOURCE}/README.in
                  ${ZEICHENWERT_PACKAGING_BINARY}/README @ONLY)
 
-  # The manual page's title names the version. Written into a folder of its own, as
-  # zeichenwert_gzip replaces its plain copy beside the compressed one.
-  configure_file(${ZEICHENWERT_PACKAGING_SOURCE}/zeichenwert.1.in
-                 ${ZEICHENWERT_PACKAGING_BINARY}/manual/zeichenwert.1 @ONLY)
-  zeichenwert_gzip(${ZEICHENWERT_PACKAGING_BINARY}/manual/zeichenwert.1
-                   ${ZEICHENWERT_PACKAGING_BINARY}/zeichenwert.1.gz)
+  # The manual pages where man looks for them by the locale: English in man1/, German
+  # in de/man1/; their sources in packaging/man/ and packaging/man/de/. Their titles
+  # name the version. Written with it into packaging/manual/ of the build tree and
+  # compressed into packaging/man/, which holds them as they are installed
+  # (zeichenwert_gzip replaces its plain copy beside the compressed one).
+  set(manual_pages_gz)
+  foreach(language IN ITEMS "" "de/")
+    set(page ${language}man1/zeichenwert.1)
+    file(MAKE_DIRECTORY ${ZEICHENWERT_PACKAGING_BINARY}/man/${language}man1)
+    configure_file(${ZEICHENWERT_PACKAGING_SOURCE}/man/${language}zeichenwert.1.in
+                   ${ZEICHENWERT_PACKAGING_BINARY}/manual/${page} @ONLY)
+    zeichenwert_gzip(${ZEICHENWERT_PACKAGING_BINARY}/manual/${page}
+                     ${ZEICHENWERT_PACKAGING_BINARY}/man/${page}.gz)
+    list(APPEND manual_pages_gz ${ZEICHENWERT_PACKAGING_BINARY}/man/${page}.gz)
+    install(FILES ${ZEICHENWERT_PACKAGING_BINARY}/man/${page}.gz
+            DESTINATION ${CMAKE_INSTALL_MANDIR}/${language}man1)
+  endforeach()
   zeichenwert_gzip(${ZEICHENWERT_PACKAGING_SOURCE}/changelog
                    ${ZEICHENWERT_PACKAGING_BINARY}/changelog.gz)
   add_custom_target(zeichenwert_docs ALL DEPENDS
-    ${ZEICHENWERT_PACKAGING_BINARY}/zeichenwert.1.gz
+    ${manual_pages_gz}
     ${ZEICHENWERT_PACKAGING_BINARY}/changelog.gz)
 
   set(doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/zeichenwert)
   install(TARGETS zeichenwert RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${ZEICHENWERT_PACKAGING_BINARY}/zeichenwert.1.gz
-          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${ZEICHENWERT_PACKAGING_SOURCE}/lintian-overrides
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
           RENAME zeichenwert)
@@ -140,7 +149,8 @@ file. Files with a byte-order mark are read as UTF-8 or UTF-16, others in the
 locale's character set (UTF-8 under a UTF-8 locale, else Windows-1252);
 positions count UTF-16 code units, with CR LF after every line.
 
-The program's messages, its help text and its manual page are German.")
+The program's messages and its help text are German; its manual page is
+English and German.")
 endif()
 
 include(CPack)

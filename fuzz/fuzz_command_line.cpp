@@ -1,5 +1,6 @@
 // Command-line text through the splitter, the argument line and the parameter
-// classifier (with and without a rule for whole arguments), checking what each promises.
+// classifier (with and without a rule for whole arguments, with and without process
+// arguments that name files as given), checking what each promises.
 
 #include <algorithm>
 #include <cstddef>
@@ -173,18 +174,22 @@ void CheckArgumentLine(const Texts& Arguments) {
     FUZZ_CHECK(Line.find(u"||") == std::u16string::npos);
   }
 
+  // Each argument's pieces, and all of them in order.
+  std::vector<Texts> Pieces;
   Texts Expected;
   for (const std::u16string& Argument : Arguments) {
     const std::u16string Whole = Trimmed(Argument);
+    Texts& Own = Pieces.emplace_back();
     std::u16string Piece;
     for (std::size_t i = 0; i <= Whole.size(); ++i) {
       if (i == Whole.size() || Whole[i] == kSeparator) {
-        if (!Piece.empty()) Expected.push_back(Piece);
+        if (!Piece.empty()) Own.push_back(Piece);
         Piece.clear();
       } else {
         Piece += Whole[i];
       }
     }
+    Expected.insert(Expected.end(), Own.begin(), Own.end());
   }
 
   const Texts Fields = SplitParamLine(u"");
@@ -197,6 +202,29 @@ void CheckArgumentLine(const Texts& Arguments) {
   // The classifier's default list is these fields.
   FUZZ_CHECK(Classify({}, true) == ClassifyOneByOne(Fields, true));
   FUZZ_CHECK(Classify({}, true, PathsAndOptions) == ClassifyOneByOne(Fields, true, PathsAndOptions));
+
+  // Where a process argument can name a file as given (POSIX), one that does is one
+  // file argument as it stands; every other gives its pieces, classified as usual.
+  // Here the files are the arguments, untrimmed, that end in "t".
+  auto& System = Fake().System;
+  System.PosixArguments = true;
+  System.Files.clear();
+  for (const std::u16string& Argument : Arguments) {
+    if (!Argument.empty() && Argument.back() == u't') System.Files[Argument] = "";
+  }
+  TLists AsGiven;
+  for (std::size_t i = 0; i < Arguments.size(); ++i) {
+    if (System.Files.count(Arguments[i]) != 0) {
+      AsGiven.Dateien.push_back(Arguments[i]);
+      continue;
+    }
+    const TLists Own = ClassifyOneByOne(Pieces[i], true);
+    AsGiven.Dateien.insert(AsGiven.Dateien.end(), Own.Dateien.begin(), Own.Dateien.end());
+    AsGiven.Parameter.insert(AsGiven.Parameter.end(), Own.Parameter.begin(), Own.Parameter.end());
+  }
+  FUZZ_CHECK(Classify({}, true) == AsGiven);
+  System.PosixArguments = false;
+  System.Files.clear();
 }
 
 void CheckSplit(const std::u16string& CommandLine, const Texts& Arguments) {

@@ -43,11 +43,6 @@ void TParamClass::ClassifyParameters(const std::vector<std::u16string>& Paramete
                                      const TWholeArgumentRule& WholeArgument) {
   ClearLists();
 
-  // An empty list stands for the process arguments, already split at "|".
-  std::vector<std::u16string> ProcessArguments;
-  if (Parameters.empty()) ProcessArguments = SplitParamLine(u"");
-  const std::vector<std::u16string>& Arguments = Parameters.empty() ? ProcessArguments : Parameters;
-
   std::u16string Token;
   bool IsSwitch = false;
 
@@ -65,7 +60,7 @@ void TParamClass::ClassifyParameters(const std::vector<std::u16string>& Paramete
     }
   };
 
-  for (const std::u16string& Argument : Arguments) {
+  const auto Classify = [&](const std::u16string& Argument) {
     Token.clear();
     // Only a new argument clears the flag: everything after the first switch
     // character of an argument belongs to switches.
@@ -76,7 +71,7 @@ void TParamClass::ClassifyParameters(const std::vector<std::u16string>& Paramete
         if (Decision.Filing != TWholeArgument::TFiling::Searched) {
           auto& List = Decision.Filing == TWholeArgument::TFiling::File ? FDateien : FParameter;
           List.push_back(std::move(Decision.Text));
-          continue;
+          return;
         }
       }
     }
@@ -88,6 +83,20 @@ void TParamClass::ClassifyParameters(const std::vector<std::u16string>& Paramete
       Token += Unit;
     }
     AddToken();
+  };
+
+  if (!Parameters.empty()) {
+    for (const std::u16string& Argument : Parameters) Classify(Argument);
+    return;
+  }
+  // An empty list stands for the process arguments: one that names a file as given
+  // is filed as it stands, the others come split at "|".
+  for (const TArgumentField& Field : ProcessArgumentFields()) {
+    if (Field.AsGiven) {
+      FDateien.push_back(Field.Text);
+    } else {
+      Classify(Field.Text);
+    }
   }
 }
 

@@ -37,7 +37,9 @@ class TParamClass {
   /// Decides for a whole argument (trimmed, not empty) how it is filed.
   using TWholeArgumentRule = std::function<TWholeArgument(const std::u16string&)>;
 
-  /// Parameters empty: the process arguments (SplitParamLine of an empty line).
+  /// Parameters empty: the process arguments (ProcessArgumentFields: the fields of
+  /// the argument line, but a process argument that the system takes as one file
+  /// argument as given is filed as it stands, untrimmed).
   /// ParameterInGbS: the character after the switch character is upper-cased.
   /// WholeArgument, when given, is asked first for every argument; an argument that
   /// it files is not searched for switch characters.

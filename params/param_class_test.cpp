@@ -122,6 +122,27 @@ TEST_F(ParamClassTest, EmptyListClassifiesTheProcessArguments) {
   }
 }
 
+TEST_F(ParamClassTest, ProcessArgumentThatNamesAnEntryAsGivenIsOneFileArgument) {
+  Fake.System.PosixArguments = true;
+  Fake.System.Files = {{u"notes|2024.txt", "x"}, {u" lead.txt", "x"}, {u"a/b ", "x"}, {u"notes", "x"}};
+  Fake.System.Directories = {u"/"};
+  const TCase Cases[] = {
+      // Neither trimmed nor split nor searched for switch characters.
+      {{u"notes|2024.txt", u"3"}, {{u"notes|2024.txt", u"3"}, {}}},
+      {{u" lead.txt", u"a/b "}, {{u" lead.txt", u"a/b "}, {}}},
+      // Anything else as every argument: trimmed, split, searched.
+      {{u"notes|2025.txt/h"}, {{u"notes", u"2025.txt"}, {u"/H"}}},
+      {{u" fehlt.txt ", u"/"}, {{u"fehlt.txt"}, {u"/"}}},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(testing::PrintToString(Case.Arguments));
+    Fake.System.Arguments = Case.Arguments;
+    EXPECT_EQ(Classify({}), Case.Expected);
+  }
+  // A given list is taken as it is: its entries are never looked up.
+  EXPECT_EQ(Classify({u" lead.txt"}), (TLists{{u"lead.txt"}, {}}));
+}
+
 TEST_F(ParamClassTest, GivenListIgnoresTheProcessArguments) {
   Fake.System.Arguments = {u"/p", u"q"};
   EXPECT_EQ(Classify({u"r"}), (TLists{{u"r"}, {}}));

@@ -1,6 +1,7 @@
 #include "params/param_line.h"
 
 #include <cstddef>
+#include <utility>
 
 #include "platform/system.h"
 #include "text/text.h"
@@ -45,6 +46,21 @@ std::vector<std::u16string> SplitParamLine(const std::u16string& Line) {
     if (End == std::u16string::npos) End = Text.size();
     if (End > Start) Fields.emplace_back(Text, Start, End - Start);
     Start = End + 1;
+  }
+  return Fields;
+}
+
+std::vector<TArgumentField> ProcessArgumentFields() {
+  std::vector<TArgumentField> Fields;
+  for (const std::u16string& Argument : platform::System().ProcessArguments()) {
+    if (platform::System().ProcessArgumentIsFile(Argument)) {
+      Fields.push_back({Argument, true});
+      continue;
+    }
+    // A blank argument gives no field; an empty line would stand for the process's.
+    const std::u16string Trimmed = text::Trim(Argument);
+    if (Trimmed.empty()) continue;
+    for (std::u16string& Field : SplitParamLine(Trimmed)) Fields.push_back({std::move(Field), false});
   }
   return Fields;
 }

@@ -13,7 +13,22 @@ std::u16string GetParamLine(const std::u16string& Line);
 /// maximal runs without "|", in order, untrimmed; empty runs give no field.
 std::vector<std::u16string> SplitParamLine(const std::u16string& Line);
 
+/// One entry of the list that the classifier takes from the process.
+struct TArgumentField {
+  std::u16string Text;
+  /// A process argument that is one file argument exactly as given: not trimmed,
+  /// not split, not searched for switch characters.
+  bool AsGiven = false;
+};
+
+/// The process arguments as the classifier takes them: each that the system takes
+/// as one file argument as given (TSystem::ProcessArgumentIsFile) as it stands,
+/// marked AsGiven; every other trimmed and split at "|" as the argument line is,
+/// so that without such arguments the texts are SplitParamLine of an empty line.
+std::vector<TArgumentField> ProcessArgumentFields();
+
 }  // namespace params
 
 using params::GetParamLine;
 using params::SplitParamLine;
+using params::ProcessArgumentFields;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/fake_platform.h"
@@ -103,6 +104,56 @@ TEST_F(ParamLineTest, EmptyLineSplitsTheProcessArguments) {
     SCOPED_TRACE(testing::PrintToString(Case.Arguments));
     Fake.System.Arguments = Case.Arguments;
     EXPECT_EQ(SplitParamLine(u""), Case.Expected);
+  }
+}
+
+TEST_F(ParamLineTest, ProcessArgumentThatNamesAnEntryAsGivenStandsWhole) {
+  // A POSIX file system: the names exist exactly as written, blanks, "|" and line
+  // ends included; "/" and a name of two blanks exist too.
+  Fake.System.PosixArguments = true;
+  Fake.System.Files = {{u"notes|2024.txt", "x"}, {u" lead.txt", "x"}, {u"trail.txt ", "x"},
+                       {u"tab.txt\t", "x"},     {u"nl.txt\n", "x"},   {u"  ", "x"}, {u"notes", "x"}};
+  Fake.System.Directories = {u"/", u"//"};
+  Fake.System.DanglingLinks = {u" ins-leere"};
+  struct TCase {
+    Texts Arguments;
+    std::vector<std::pair<std::u16string, bool>> Expected;
+  };
+  const TCase Cases[] = {
+      {{u"notes|2024.txt", u"3"}, {{u"notes|2024.txt", true}, {u"3", false}}},
+      {{u" lead.txt", u"trail.txt ", u"tab.txt\t", u"nl.txt\n"},
+       {{u" lead.txt", true}, {u"trail.txt ", true}, {u"tab.txt\t", true}, {u"nl.txt\n", true}}},
+      {{u" ins-leere"}, {{u" ins-leere", true}}},
+      // Names of nothing are trimmed and split as every argument.
+      {{u"notes|2025.txt"}, {{u"notes", false}, {u"2025.txt", false}}},
+      {{u" fehlt.txt ", u"a|b"}, {{u"fehlt.txt", false}, {u"a", false}, {u"b", false}}},
+      // "/" characters only and blank arguments keep their meaning.
+      {{u"/", u"//", u"  "}, {{u"/", false}, {u"//", false}}},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(testing::PrintToString(Case.Arguments));
+    Fake.System.Arguments = Case.Arguments;
+    std::vector<std::pair<std::u16string, bool>> Fields;
+    for (const TArgumentField& Field : ProcessArgumentFields()) Fields.emplace_back(Field.Text, Field.AsGiven);
+    EXPECT_EQ(Fields, Case.Expected);
+  }
+}
+
+TEST_F(ParamLineTest, WithoutArgumentsAsGivenTheFieldsAreThoseOfTheArgumentLine) {
+  // Windows takes no argument as given, whatever exists.
+  Fake.System.Files = {{u"x|y", "x"}, {u" a ", "x"}};
+  const Texts Cases[] = {
+      {}, {u" ", u"\t"}, {u"a", u" "}, {u" a ", u"5", u"/h"}, {u"x|y"}, {u"a | b"}, {u"|", u"||", u"a||"},
+  };
+  for (const Texts& Arguments : Cases) {
+    SCOPED_TRACE(testing::PrintToString(Arguments));
+    Fake.System.Arguments = Arguments;
+    Texts Fields;
+    for (const TArgumentField& Field : ProcessArgumentFields()) {
+      EXPECT_FALSE(Field.AsGiven);
+      Fields.push_back(Field.Text);
+    }
+    EXPECT_EQ(Fields, SplitParamLine(u""));
   }
 }
 

@@ -1,5 +1,7 @@
 #include "platform/argument_meaning.h"
 
+#include "text/text.h"
+
 namespace platform {
 namespace {
 bool OnlySlashes(const std::u16string& Text) {
@@ -22,6 +24,10 @@ TArgumentMeaning ArgumentMeaningWithSlashPaths(const std::u16string& Argument, c
     if (!OnlySlashes(Folder) && Paths.IsDirectory(Folder)) return TArgumentMeaning::File;
   }
   return TArgumentMeaning::Searched;
+}
+
+bool ProcessArgumentNamesEntry(const std::u16string& Argument, const TPathLookup& Paths) {
+  return !OnlySlashes(Argument) && !text::Trim(Argument).empty() && Paths.EntryExists(Argument);
 }
 
 }  // namespace platform

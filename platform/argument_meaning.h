@@ -25,4 +25,11 @@ struct TPathLookup {
 /// Target-independent: the POSIX services and the fake use the same rules.
 TArgumentMeaning ArgumentMeaningWithSlashPaths(const std::u16string& Argument, const TPathLookup& Paths);
 
+/// Whether a process argument exactly as given, before trimming and the split at
+/// "|", is one file argument as it stands where "/" separates directories: it names
+/// an existing entry (a directory and a link to nothing included), and it is
+/// neither blank (made of U+0000 to U+0020 only) nor made of "/" characters only,
+/// which keep their meaning ("/" and "//" are switches). Target-independent.
+bool ProcessArgumentNamesEntry(const std::u16string& Argument, const TPathLookup& Paths);
+
 }  // namespace platform

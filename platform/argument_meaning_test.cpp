@@ -78,5 +78,24 @@ TEST(ArgumentMeaningWithSlashPaths, VersionIsASwitchWhenNoFileHasItsName) {
   EXPECT_EQ(ArgumentMeaningWithSlashPaths(u"/tmp", Empty), TArgumentMeaning::Searched);
 }
 
+TEST(ProcessArgumentNamesEntry, AnEntryAsGivenButNeitherBlankNorSlashesOnly) {
+  const std::set<std::u16string> Entries = {u"notes|2024.txt", u" lead.txt", u"nl.txt\n", u"  ", u"\t",
+                                            u"/", u"//", u"texte", u"ins-leere"};
+  const TPathLookup Paths{[&Entries](const std::u16string& Name) { return Entries.count(Name) != 0; },
+                          [](const std::u16string&) { return false; }};
+  const struct {
+    std::u16string Argument;
+    bool IsFile;
+  } kCases[] = {
+      {u"notes|2024.txt", true}, {u" lead.txt", true}, {u"nl.txt\n", true}, {u"texte", true},
+      {u"ins-leere", true},      {u"notes", false},    {u"lead.txt", false}, {u"  ", false},
+      {u"\t", false},            {u"/", false},        {u"//", false},       {u"", false},
+  };
+  for (const auto& Case : kCases) {
+    SCOPED_TRACE(std::string(Case.Argument.begin(), Case.Argument.end()));
+    EXPECT_EQ(ProcessArgumentNamesEntry(Case.Argument, Paths), Case.IsFile);
+  }
+}
+
 }  // namespace
 }  // namespace platform::test

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace platform::test {
@@ -76,6 +78,97 @@ TEST(DiscardUntilQuiet, FailingWaitEndsAtOnce) {
                               [] { return std::uint64_t{7}; });
   EXPECT_EQ(Discards, 1);
   EXPECT_EQ(Waits, 1);
+}
+
+TEST(PasteEndFinder, FindsTheEndMarkCutAnywhere) {
+  const std::string Stream = "abc\x1B\x1B[20\x1B[200~\x1B[201x\x1B[201~rest";
+  const std::size_t MarkEnd = Stream.find("\x1B[201~") + 6;
+  for (std::size_t Cut = 0; Cut <= Stream.size(); ++Cut) {
+    SCOPED_TRACE(Cut);
+    TPasteEndFinder Finder;
+    const bool InFirst = Finder.Feed(std::string_view(Stream).substr(0, Cut));
+    EXPECT_EQ(InFirst, Cut >= MarkEnd);
+    if (!InFirst) {
+      EXPECT_TRUE(Finder.Feed(std::string_view(Stream).substr(Cut)));
+    }
+  }
+  TPasteEndFinder Finder;
+  EXPECT_FALSE(Finder.Feed("\x1B[200~\x1B[2010~\x1B[20~1~"));
+}
+
+// Pieces of input arriving at scripted moments, on a clock that moves only while
+// waiting, read in pieces as they came.
+struct TScriptedPaste {
+  std::deque<std::pair<std::uint64_t, std::string>> Pieces;  ///< arrival, ascending
+  bool Ends = false;  ///< the input ends after the last piece
+  std::uint64_t Now = 0;
+
+  std::int64_t ReadSome(char* Buffer, std::size_t Size, std::uint32_t WaitMs) {
+    if (Pieces.empty()) {
+      if (Ends) return -1;
+      Now += WaitMs;
+      return 0;
+    }
+    auto& [At, Bytes] = Pieces.front();
+    if (At > Now + WaitMs) {
+      Now += WaitMs;
+      return 0;
+    }
+    Now = std::max(Now, At);
+    const std::size_t Got = std::min(Size, Bytes.size());
+    std::copy_n(Bytes.data(), Got, Buffer);
+    Bytes.erase(0, Got);
+    if (Bytes.empty()) Pieces.pop_front();
+    return static_cast<std::int64_t>(Got);
+  }
+  bool Run(std::uint64_t KeyAtMs) {
+    return DiscardUntilPasteEnd(
+        KeyAtMs, [this](char* Buffer, std::size_t Size, std::uint32_t WaitMs) { return ReadSome(Buffer, Size, WaitMs); },
+        [this] { return Now; });
+  }
+};
+
+std::deque<std::pair<std::uint64_t, std::string>> PiecesEvery(std::uint64_t Step, std::uint64_t Last,
+                                                              const std::string& Piece) {
+  std::deque<std::pair<std::uint64_t, std::string>> Pieces;
+  for (std::uint64_t T = 0; T <= Last; T += Step) Pieces.emplace_back(T, Piece);
+  return Pieces;
+}
+
+TEST(DiscardUntilPasteEnd, EndsAtTheEndMarkHoweverLongThePastePausesButAfter30Seconds) {
+  const std::string End = "\x1B[201~";
+  const std::string Half(5 * 1024, 'p');
+  auto OverTwoSeconds = PiecesEvery(20, 1980, "ppppp");
+  OverTwoSeconds.emplace_back(2000, "pp" + End);
+  auto Endless = PiecesEvery(100, 60000, "p");
+  const struct {
+    const char* Name;
+    std::deque<std::pair<std::uint64_t, std::string>> Pieces;
+    bool Ends;
+    std::uint64_t KeyAtMs;
+    bool MayGoOn;              ///< the result: input may follow
+    std::uint64_t EndMs;       ///< when the discarding ends
+    std::size_t PiecesLeft;    ///< arrivals left to the quiet rule
+  } Cases[] = {
+      {"10 KiB with a pause of 150 ms", {{0, Half}, {150, Half + End}, {200, "x"}}, false, 0, true, 150, 1},
+      {"over 2 s in small pieces", OverTwoSeconds, false, 0, true, 2000, 0},
+      {"the end mark cut between pieces", {{10, "abc\x1B[2"}, {600, "01~"}, {700, "x"}}, false, 0, true, 600, 1},
+      {"typed ahead behind the end mark", {{0, "p" + End + "ls\r"}}, false, 0, true, 0, 0},
+      {"no end mark: 30 s after the key", Endless, false, 0, true, 30000, 300},
+      {"quiet without end mark", {{0, "p"}}, false, 0, true, 30000, 0},
+      {"the input ends", {{0, "p"}, {400, "p"}}, true, 0, false, 400, 0},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    TScriptedPaste Input{Case.Pieces, Case.Ends};
+    EXPECT_EQ(Input.Run(Case.KeyAtMs), Case.MayGoOn);
+    EXPECT_EQ(Input.Now, Case.EndMs);
+    EXPECT_EQ(Input.Pieces.size(), Case.PiecesLeft);
+  }
+  // The limit counts from the key, not from the start of the discarding.
+  TScriptedPaste Late{PiecesEvery(100, 60000, "p"), false, 20000};
+  EXPECT_TRUE(Late.Run(0));
+  EXPECT_EQ(Late.Now, 30000u);
 }
 
 }  // namespace

@@ -63,6 +63,12 @@ class TSystem {
   /// "--version" are switches (see ArgumentMeaningWithSlashPaths). On Windows
   /// every argument is searched.
   virtual TArgumentMeaning WholeArgumentMeaning(const std::u16string& Argument) = 0;
+  /// True when a process argument exactly as given, before it is trimmed and split
+  /// at "|", is one file argument as it stands. On POSIX when it names an existing
+  /// entry and is neither blank nor made of "/" characters only (see
+  /// ProcessArgumentNamesEntry), so that every file name can be given. On Windows
+  /// never.
+  virtual bool ProcessArgumentIsFile(const std::u16string& Argument) = 0;
   /// Opens a file for reading; nullptr with ErrorCode (the Windows error code of
   /// the failure) set when it cannot be opened.
   virtual std::unique_ptr<TFile> OpenFile(const std::u16string& Name, int& ErrorCode) = 0;

@@ -213,6 +213,31 @@ TEST_F(ArgumentsOnTargetTest, PosixPathsAndOptions) {
   EXPECT_EQ(Position, 2);
 }
 
+TEST_F(ArgumentsOnTargetTest, PosixProcessArgumentThatNamesAFileAsGivenIsThatFile) {
+  Fake.System.PosixArguments = true;
+  Fake.System.Files = {{u"notes|2024.txt", "Hallo"}, {u"notes", "XYZ"}, {u" lead.txt", "lead"},
+                       {u"lead.txt", "other"}};
+  const struct {
+    std::vector<std::u16string> Arguments;
+    std::u16string Indatei;
+    std::int32_t Position;
+  } Cases[] = {
+      {{u"notes|2024.txt", u"3"}, u"notes|2024.txt", 3},
+      {{u" lead.txt", u"1"}, u" lead.txt", 1},
+      // A name of nothing is trimmed and split: another file, as everywhere.
+      {{u"notes|2025.txt"}, u"notes", 1},
+      {{u" lead.txt ", u"2"}, u"lead.txt", 2},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(testing::PrintToString(Case.Arguments));
+    EXPECT_TRUE(Evaluate(Case.Arguments));
+    EXPECT_EQ(Indatei, Case.Indatei);
+    EXPECT_EQ(Position, Case.Position);
+  }
+  // A missing whole name is trimmed in its message, as every name.
+  Check({{u" fehlt.txt "}, false, Missing(u"fehlt.txt"), 1});
+}
+
 TEST_F(ArgumentsOnTargetTest, PosixFileNamedLikeAnOptionIsReadAsAFile) {
   Fake.System.PosixArguments = true;
   Fake.System.Files[u"--help"] = "abc";

@@ -1,6 +1,7 @@
 #include "text/key_decoder.h"
 
 #include <cstddef>
+#include <string_view>
 
 #include "text/utf8.h"
 
@@ -12,8 +13,10 @@ constexpr char16_t kBackspace = 8;
 bool IsSequenceIntroducer(std::uint8_t Byte) { return Byte == '[' || Byte == 'O'; }
 
 /// Reads the rest of a sequence that began with Escape and Introducer ("[" or "O").
-/// False when no byte follows the introducer within the wait.
-bool SkipSequence(TByteSource& Source, std::uint8_t Introducer) {
+/// False when no byte follows the introducer within the wait. Mark tells a paste's
+/// marks, "ESC [ 200 ~" and "ESC [ 201 ~", from every other sequence.
+bool SkipSequence(TByteSource& Source, std::uint8_t Introducer, TPasteMark& Mark) {
+  Mark = TPasteMark::None;
   std::uint8_t Byte = 0;
   if (Source.Next(kSequenceWaitMs, Byte) != TByteRead::Byte) return false;
   if (Introducer == 'O') return true;  // SS3 and its one byte
@@ -21,14 +24,26 @@ bool SkipSequence(TByteSource& Source, std::uint8_t Introducer) {
     Source.Next(kSequenceWaitMs, Byte);
     return true;
   }
-  // CSI: parameter bytes, intermediate bytes, one final byte.
+  // CSI: parameter bytes, intermediate bytes, one final byte. The parameters are
+  // kept as far as a mark's are long.
+  char Parameters[4] = {};
+  std::size_t Count = 0;
   while (Byte >= 0x30 && Byte <= 0x3F) {
+    if (Count < sizeof Parameters) Parameters[Count] = static_cast<char>(Byte);
+    ++Count;
     if (Source.Next(kSequenceWaitMs, Byte) != TByteRead::Byte) return true;
   }
+  const bool OnlyParameters = Byte == '~';
   while (Byte >= 0x20 && Byte <= 0x2F) {
     if (Source.Next(kSequenceWaitMs, Byte) != TByteRead::Byte) return true;
   }
-  if (Byte < 0x40 || Byte > 0x7E) Source.PutBack(std::string_view(reinterpret_cast<const char*>(&Byte), 1));
+  if (Byte < 0x40 || Byte > 0x7E) {
+    Source.PutBack(std::string_view(reinterpret_cast<const char*>(&Byte), 1));
+  } else if (OnlyParameters && Count == 3) {
+    const std::string_view Text(Parameters, 3);
+    if (Text == "200") Mark = TPasteMark::Start;
+    if (Text == "201") Mark = TPasteMark::End;
+  }
   return true;
 }
 
@@ -63,6 +78,12 @@ TByteRead ReadStreamChar(TByteSource& Source, char16_t& Char) {
 }
 
 TByteRead ReadKey(TByteSource& Source, int EraseByte, char16_t& Char) {
+  TPasteMark Mark = TPasteMark::None;
+  return ReadKey(Source, EraseByte, Char, Mark);
+}
+
+TByteRead ReadKey(TByteSource& Source, int EraseByte, char16_t& Char, TPasteMark& Mark) {
+  Mark = TPasteMark::None;
   std::uint8_t Byte = 0;
   const TByteRead Read = Source.Next(kWaitForever, Byte);
   if (Read != TByteRead::Byte) return Read;
@@ -77,14 +98,16 @@ TByteRead ReadKey(TByteSource& Source, int EraseByte, char16_t& Char) {
   }
   if (IsSequenceIntroducer(Next)) {
     // The key's sequence, or Alt with "[" or "O" when nothing follows.
-    Char = SkipSequence(Source, Next) ? 0 : Next;
+    Char = SkipSequence(Source, Next, Mark) ? 0 : Next;
     return Read;
   }
   if (Next == kEscape) {
     // Alt with a key that sends a sequence of its own, else Escape twice.
     std::uint8_t Third = 0;
     if (Source.Next(kSequenceWaitMs, Third) == TByteRead::Byte) {
-      if (IsSequenceIntroducer(Third) && SkipSequence(Source, Third)) {
+      // Alt with a key is no mark of a paste.
+      TPasteMark AltMark = TPasteMark::None;
+      if (IsSequenceIntroducer(Third) && SkipSequence(Source, Third, AltMark)) {
         Char = 0;
         return Read;
       }

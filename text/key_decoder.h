@@ -71,4 +71,12 @@ inline constexpr int kNoEraseByte = -1;
 /// the next key.
 TByteRead ReadKey(TByteSource& Source, int EraseByte, char16_t& Char);
 
+/// The marks that a terminal asked for bracketed paste puts around a paste: the
+/// sequences "ESC [ 200 ~" before it and "ESC [ 201 ~" after it.
+enum class TPasteMark { None, Start, End };
+
+/// ReadKey, and which mark a sequence without a character (Char 0) was: None for
+/// any other key.
+TByteRead ReadKey(TByteSource& Source, int EraseByte, char16_t& Char, TPasteMark& Mark);
+
 }  // namespace text

@@ -192,6 +192,36 @@ TEST(KeyDecoder, EraseKeyIsBackspaceOnlyAsAControlByte) {
   }
 }
 
+TEST(KeyDecoder, TellsTheMarksOfAPasteFromOtherSequences) {
+  using enum TPasteMark;
+  const struct {
+    std::string Bytes;
+    std::u16string Keys;
+    std::vector<TPasteMark> Marks;
+  } kCases[] = {
+      {"\x1B[200~ab\x1B[201~", u"\0ab\0"s, {Start, None, None, End}},
+      // Other sequences with "~" and other parameters are no marks.
+      {"\x1B[2~\x1B[20~\x1B[2000~\x1B[200;1~\x1B[200 ~\x1B[200A", u"\0\0\0\0\0\0"s,
+       {None, None, None, None, None, None}},
+      // Alt before a mark makes it a key of its own.
+      {"\x1B\x1B[200~x", u"\0x"s, {None, None}},
+  };
+  for (const auto& Case : kCases) {
+    SCOPED_TRACE(Hex(Utf8ToUtf16Lossless(Case.Bytes)));
+    TScriptedBytes Source({{0, Case.Bytes}});
+    std::u16string Keys;
+    std::vector<TPasteMark> Marks;
+    char16_t Char = 0;
+    TPasteMark Mark = End;
+    while (ReadKey(Source, kErase, Char, Mark) == TByteRead::Byte) {
+      Keys += Char;
+      Marks.push_back(Mark);
+    }
+    EXPECT_EQ(Hex(Keys), Hex(Case.Keys));
+    EXPECT_EQ(Marks, Case.Marks);
+  }
+}
+
 TEST(KeyDecoder, EndAndErrorOfTheSourceEndTheRead) {
   for (const TByteRead End : {TByteRead::End, TByteRead::Error}) {
     TScriptedBytes Empty({});

@@ -6,16 +6,20 @@
 // every control character shown as its symbol (processed output leaves BEL, BS, TAB,
 // LF and CR to act), written here in UTF-8, so that none reaches the terminal raw.
 // Output that is not a terminal keeps its bytes. A key is read with the terminal
-// switched to non-canonical, no-echo input for that read only (terminal.h) and
+// switched to non-canonical, no-echo input for the wait for it only (terminal.h) and
 // decoded by the key decoder (text/key_decoder.h); the terminal's settings are put
-// back as they were found at the end of the run.
+// back as they were found at the end of the run. Descriptors left non-blocking are
+// waited on as blocking ones.
 #include "platform/console_device.h"
 
+#include <poll.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/posix/ansi_code_page.h"
@@ -37,6 +41,9 @@ constexpr int kStdErr = 2;
 
 class TPosixConsole : public TConsoleDevice {
  public:
+  /// The one device of the process.
+  static TPosixConsole& Device();
+
   void TakeStdHandles() override {}
 
   bool GetMode(TStdHandle Handle, std::uint32_t& Mode) override {
@@ -69,27 +76,48 @@ class TPosixConsole : public TConsoleDevice {
   }
 
   bool ReadInputRecord(TInputRecord& Record) override {
-    // A background job waits stopped until it is in the foreground: the key mode
-    // starts from the settings the terminal has there, not from the shell's own
-    // while it reads a command line.
-    posix::WaitForForeground();
-    struct termios Before;
-    if (tcgetattr(kStdIn, &Before) != 0) return false;
-    const int Erase = Before.c_cc[VERASE] == _POSIX_VDISABLE ? text::kNoEraseByte : Before.c_cc[VERASE];
+    // The key mode lasts from the first record of a wait for a key to the key with a
+    // character, over the keys without one, so that a paste's start mark and what
+    // follows it are read in one mode, never echoed in between.
+    if (FPasteLeft) EndKeyWait();
+    if (!FKeyMode) {
+      // A background job waits stopped until it is in the foreground: the key mode
+      // starts from the settings the terminal has there, not from the shell's own
+      // while it reads a command line.
+      posix::WaitForForeground();
+      struct termios Before;
+      if (tcgetattr(kStdIn, &Before) != 0) return false;
+      FErase = Before.c_cc[VERASE] == _POSIX_VDISABLE ? text::kNoEraseByte : Before.c_cc[VERASE];
+      FKeyMode.emplace(Before);
+      // Whatever way the run ends, the wait ends first.
+      posix::SetEndOfUseWork([] { Device().EndKeyWait(); });
+    }
     char16_t Char = 0;
-    text::TByteRead Read;
-    {
-      const posix::TKeyReadMode KeyMode(Before);
-      Read = text::ReadKey(FInput, Erase, Char);
+    text::TPasteMark Mark = text::TPasteMark::None;
+    const text::TByteRead Read = text::ReadKey(FInput, FErase, Char, Mark);
+    if (Mark != text::TPasteMark::None) FInPaste = Mark == text::TPasteMark::Start;
+    // End of input (a hung-up terminal) or a failed read: there is no key to wait
+    // for, and the stream read that follows reports it.
+    if (Read != text::TByteRead::Byte) {
+      EndKeyWait();
+      return false;
+    }
+    if (Char != 0) {
       // A key with a character ends the key read: input already waiting behind it
       // (the rest of a paste, keys typed ahead) and the pieces of a paste still
       // arriving are discarded, so they never reach the next reader of the
-      // terminal, such as the shell.
-      if (Read == text::TByteRead::Byte && Char != 0) FInput.DiscardWaiting();
+      // terminal, such as the shell. The rest of a paste that the terminal marks
+      // may take long: the key is answered first, with the terminal still in key
+      // mode, so nothing of the paste is echoed, and the discarding ends the wait,
+      // at the latest at the end of the run.
+      if (FInPaste) {
+        FPasteLeft = true;
+        FKeyAtMs = posix::SteadyNowMs();
+      } else {
+        FInput.DiscardWaiting();
+        EndKeyWait();
+      }
     }
-    // End of input (a hung-up terminal) or a failed read: there is no key to wait
-    // for, and the stream read that follows reports it.
-    if (Read != text::TByteRead::Byte) return false;
     Record.EventType = kKeyEvent;
     Record.KeyDown = true;
     Record.UnicodeChar = Char;
@@ -150,25 +178,55 @@ class TPosixConsole : public TConsoleDevice {
  private:
   /// Writes all bytes to Fd. The count that write reports is exact on every
   /// descriptor, a terminal's included, so it is trusted as a file's is.
+  /// A write that would block on a descriptor left non-blocking (O_NONBLOCK, which
+  /// standard output shares with a terminal's standard input) waits until the
+  /// descriptor takes bytes again, as a blocking write would: output paused with
+  /// Ctrl+S goes on after Ctrl+Q.
   static TIoResult WriteAll(int Fd, const char* Data, std::size_t Size) {
     return WriteAllBytes(Data, Size, false, [Fd](const char* Piece, std::size_t PieceSize) {
-      ssize_t Done;
-      do {
-        Done = write(Fd, Piece, PieceSize);
-      } while (Done < 0 && errno == EINTR);
-      if (Done < 0) return TWriteReport{TIoResult::Failed(posix::WindowsErrorCode(errno, posix::TTransfer::Write)), 0};
-      return TWriteReport{TIoResult::Done(), static_cast<std::uint64_t>(Done)};
+      for (;;) {
+        const ssize_t Done = write(Fd, Piece, PieceSize);
+        if (Done >= 0) return TWriteReport{TIoResult::Done(), static_cast<std::uint64_t>(Done)};
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+          struct pollfd Wait {};
+          Wait.fd = Fd;
+          Wait.events = POLLOUT;
+          if (poll(&Wait, 1, -1) >= 0 || errno == EINTR) continue;
+        }
+        return TWriteReport{TIoResult::Failed(posix::WindowsErrorCode(errno, posix::TTransfer::Write)), 0};
+      }
     });
+  }
+
+  /// Ends a wait for a key: the rest of a paste that the terminal marks discarded,
+  /// the terminal's settings from before the wait.
+  void EndKeyWait() {
+    posix::SetEndOfUseWork(nullptr);
+    if (FPasteLeft) FInput.DiscardPaste(FKeyAtMs);
+    FPasteLeft = false;
+    FInPaste = false;
+    FKeyMode.reset();
   }
 
   std::uint32_t FOutputMode = kProcessedMode;
   posix::TInputBytes FInput;
+  // The wait for a key: the key mode, the terminal's erase key, whether a paste's
+  // start mark has come and not its end, and whether the key was a paste's first
+  // character, read at FKeyAtMs, whose rest is still to be discarded.
+  std::optional<posix::TKeyReadMode> FKeyMode;
+  int FErase = text::kNoEraseByte;
+  bool FInPaste = false;
+  bool FPasteLeft = false;
+  std::uint64_t FKeyAtMs = 0;
 };
-}  // namespace
 
-TConsoleDevice& RealConsoleDevice() {
+TPosixConsole& TPosixConsole::Device() {
   static TPosixConsole Device;
   return Device;
 }
+}  // namespace
+
+TConsoleDevice& RealConsoleDevice() { return TPosixConsole::Device(); }
 
 }  // namespace platform

@@ -11,8 +11,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -163,6 +165,41 @@ TEST(PosixOutput, WriteOutputWritesEverythingOrGivesTheErrorCode) {
   close(Ends[1]);
   sigaction(SIGPIPE, &Previous, nullptr);
   EXPECT_EQ(Result, TIoResult::Failed(233));  // ERROR_PIPE_NOT_CONNECTED
+}
+
+TEST(PosixOutput, AWriteThatWouldBlockWaitsAndLeavesTheDescriptorNonBlocking) {
+  // A pipe left non-blocking and full: the write waits until a reader makes room.
+  int Ends[2];
+  ASSERT_EQ(pipe(Ends), 0);
+  ASSERT_EQ(fcntl(Ends[1], F_SETFL, fcntl(Ends[1], F_GETFL) | O_NONBLOCK), 0);
+  std::string Full;
+  for (const std::string Piece(4096, 'f');;) {
+    const ssize_t Written = write(Ends[1], Piece.data(), Piece.size());
+    if (Written <= 0) break;
+    Full.append(Piece, 0, static_cast<std::size_t>(Written));
+  }
+  ASSERT_EQ(errno, EAGAIN);
+  std::string Read;
+  std::thread Reader([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    char Buffer[4096];
+    while (Read.size() < Full.size() + 3) {
+      const ssize_t Got = read(Ends[0], Buffer, sizeof Buffer);
+      if (Got <= 0) break;
+      Read.append(Buffer, static_cast<std::size_t>(Got));
+    }
+  });
+  TIoResult Result;
+  {
+    const TRedirect Out(1, Ends[1]);
+    Result = RealConsoleDevice().WriteOutput("abc", 3);
+  }
+  Reader.join();
+  EXPECT_EQ(Result, TIoResult::Done());
+  EXPECT_EQ(Read, Full + "abc");
+  EXPECT_NE(fcntl(Ends[1], F_GETFL) & O_NONBLOCK, 0);
+  close(Ends[0]);
+  close(Ends[1]);
 }
 
 // ---------------------------------------------------------------------------
@@ -390,6 +427,39 @@ TEST_F(PosixTerminalInput, AKeyWithACharacterDiscardsWhatWaitsBehindIt) {
   // Keys typed afterwards are read as they come.
   Pty.Type("x");
   EXPECT_EQ(Pty.Waiting(), "x");
+}
+
+TEST_F(PosixTerminalInput, AMarkedPasteIsAnsweredFirstAndDiscardedToItsEnd) {
+  TPty Pty;
+  const char* Term = std::getenv("TERM");
+  const std::string SavedTerm = Term != nullptr ? Term : "";
+  setenv("TERM", "xterm", 1);
+  const struct termios Before = Pty.Settings();
+  // The start mark and the first characters; the rest comes later, after a pause.
+  std::thread Typist = TypeWhenReading(Pty, "\x1B[200~abc");
+  const std::u16string Keys = ReadKeys(Pty, 2);
+  Typist.join();
+  // Answered before the paste has ended, the terminal still without echo.
+  EXPECT_EQ(Hex(Keys), Hex(u"\0a"s));
+  EXPECT_EQ(Pty.Settings().c_lflag & (ICANON | ECHO), 0u);
+  std::thread Rest([&Pty] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    Pty.Type("def\recho LEAKED\r\x1B[201~");
+  });
+  {
+    // The end of the run ends the wait: the paste is read to its end mark.
+    const TRedirect In(0, Pty.Slave());
+    EndTerminalUse();
+  }
+  Rest.join();
+  EXPECT_EQ(Pty.Waiting(), "");
+  EXPECT_EQ(Comparable(Pty.Settings()), Comparable(Before));
+  EXPECT_EQ(Pty.Shown(), "\x1B[?2004h\x1B[?2004l");
+  if (Term != nullptr) {
+    setenv("TERM", SavedTerm.c_str(), 1);
+  } else {
+    unsetenv("TERM");
+  }
 }
 
 TEST_F(PosixTerminalInput, AKeyWithoutACharacterLeavesWhatFollows) {

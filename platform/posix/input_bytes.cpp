@@ -4,16 +4,44 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/paste_discard.h"
 
 namespace platform::posix {
 namespace {
 constexpr int kStdIn = 0;
+
+/// Waits at most WaitMs (-1: as long as it takes) for standard input to be
+/// readable: 1 when it is, 0 when the time is over, -1 with errno when the wait
+/// fails. A stop and its continue interrupt a wait (EINTR): the handlers have given
+/// the terminal its key mode again before this code runs (terminal.cpp), so the
+/// wait simply goes on, for the time that is left.
+int WaitReadable(int WaitMs) {
+  const std::uint64_t End = WaitMs < 0 ? 0 : SteadyNowMs() + static_cast<std::uint64_t>(WaitMs);
+  for (int Left = WaitMs;;) {
+    struct pollfd Wait {};
+    Wait.fd = kStdIn;
+    Wait.events = POLLIN;
+    const int Ready = poll(&Wait, 1, Left);
+    if (Ready >= 0 || errno != EINTR) return Ready;
+    if (WaitMs >= 0) {
+      const std::uint64_t Now = SteadyNowMs();
+      if (Now >= End) return 0;
+      Left = static_cast<int>(End - Now);
+    }
+  }
+}
 }  // namespace
+
+std::uint64_t SteadyNowMs() {
+  const auto Now = std::chrono::steady_clock::now().time_since_epoch();
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(Now).count());
+}
 
 text::TByteRead TInputBytes::Next(int WaitMs, std::uint8_t& Byte) {
   if (!FPending.empty()) {
@@ -21,32 +49,32 @@ text::TByteRead TInputBytes::Next(int WaitMs, std::uint8_t& Byte) {
     FPending.erase(0, 1);
     return text::TByteRead::Byte;
   }
-  // A stop and its continue interrupt a wait (EINTR from poll; read starts again by
-  // itself, SA_RESTART): the handlers have given the terminal its key mode again
-  // before this code runs (terminal.cpp), so the wait simply goes on.
   if (WaitMs != text::kWaitForever) {
-    struct pollfd Wait {};
-    Wait.fd = kStdIn;
-    Wait.events = POLLIN;
-    int Ready;
-    do {
-      Ready = poll(&Wait, 1, WaitMs);
-    } while (Ready < 0 && errno == EINTR);
+    const int Ready = WaitReadable(WaitMs);
     if (Ready < 0) {
       FError = errno;
       return text::TByteRead::Error;
     }
     if (Ready == 0) return text::TByteRead::Timeout;
   }
-  ssize_t Got;
-  do {
-    Got = read(kStdIn, &Byte, 1);
-  } while (Got < 0 && errno == EINTR);
-  if (Got < 0) {
-    FError = errno;
-    return text::TByteRead::Error;
+  // read starts again by itself after a signal (SA_RESTART); on standard input left
+  // non-blocking it finds nothing yet, and the wait for input is a poll.
+  for (;;) {
+    const ssize_t Got = read(kStdIn, &Byte, 1);
+    if (Got > 0) return text::TByteRead::Byte;
+    if (Got == 0) return text::TByteRead::End;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) {
+      FError = errno;
+      return text::TByteRead::Error;
+    }
+    const int Ready = WaitReadable(WaitMs == text::kWaitForever ? -1 : WaitMs);
+    if (Ready < 0) {
+      FError = errno;
+      return text::TByteRead::Error;
+    }
+    if (Ready == 0) return text::TByteRead::Timeout;
   }
-  return Got == 0 ? text::TByteRead::End : text::TByteRead::Byte;
 }
 
 void TInputBytes::PutBack(std::string_view Bytes) {
@@ -74,10 +102,31 @@ void TInputBytes::DiscardWaiting() {
         if (Ready < 0) return errno == EINTR;
         return Ready > 0 && (Wait.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0;
       },
-      [] {
-        const auto Now = std::chrono::steady_clock::now().time_since_epoch();
-        return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(Now).count());
-      });
+      SteadyNowMs);
+}
+
+void TInputBytes::DiscardPaste(std::uint64_t KeyAtMs) {
+  const bool MayGoOn = DiscardUntilPasteEnd(
+      KeyAtMs,
+      [this](char* Buffer, std::size_t Size, std::uint32_t WaitMs) -> std::int64_t {
+        // Bytes put back belong to the paste too.
+        if (!FPending.empty()) {
+          const std::size_t Got = std::min(Size, FPending.size());
+          std::memcpy(Buffer, FPending.data(), Got);
+          FPending.erase(0, Got);
+          return static_cast<std::int64_t>(Got);
+        }
+        const int Ready = WaitReadable(static_cast<int>(WaitMs));
+        if (Ready < 0) return -1;
+        if (Ready == 0) return 0;
+        const ssize_t Got = read(kStdIn, Buffer, Size);
+        if (Got > 0) return Got;
+        // Taken by another reader meanwhile, or interrupted: look again.
+        if (Got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
+        return -1;  // the end of the input (a terminal that has gone), or a failure
+      },
+      SteadyNowMs);
+  if (MayGoOn) DiscardWaiting();
 }
 
 }  // namespace platform::posix

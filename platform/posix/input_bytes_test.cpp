@@ -39,6 +39,36 @@ TEST(PosixInputBytes, ReadsWaitsAndEnds) {
   close(Ends[0]);
 }
 
+TEST(PosixInputBytes, InputLeftNonBlockingIsWaitedOnAndLeftSo) {
+  int Ends[2];
+  ASSERT_EQ(pipe(Ends), 0);
+  ASSERT_EQ(fcntl(Ends[0], F_SETFL, fcntl(Ends[0], F_GETFL) | O_NONBLOCK), 0);
+  std::thread Writer([&Ends] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    (void)!write(Ends[1], "a", 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    (void)!write(Ends[1], "b", 1);
+  });
+  std::uint8_t First = 0;
+  std::uint8_t Second = 0;
+  TByteRead FirstRead;
+  TByteRead SecondRead;
+  {
+    const TRedirect In(0, Ends[0]);
+    TInputBytes Input;
+    FirstRead = Input.Next(text::kWaitForever, First);
+    SecondRead = Input.Next(5000, Second);
+  }
+  Writer.join();
+  EXPECT_EQ(FirstRead, TByteRead::Byte);
+  EXPECT_EQ(First, 'a');
+  EXPECT_EQ(SecondRead, TByteRead::Byte);
+  EXPECT_EQ(Second, 'b');
+  EXPECT_NE(fcntl(Ends[0], F_GETFL) & O_NONBLOCK, 0);
+  close(Ends[0]);
+  close(Ends[1]);
+}
+
 TEST(PosixInputBytes, BytesPutBackGoBackIntoAFile) {
   TTempDir Dir;
   WriteFile(Dir / "in.txt", "abc");

@@ -127,6 +127,10 @@ class TPosixSystem : public TSystem {
     return ArgumentMeaningWithSlashPaths(Argument, {EntryExists, IsDirectory});
   }
 
+  bool ProcessArgumentIsFile(const std::u16string& Argument) override {
+    return ProcessArgumentNamesEntry(Argument, {EntryExists, IsDirectory});
+  }
+
   std::unique_ptr<TFile> OpenFile(const std::u16string& Name, int& ErrorCode) override {
     std::string Bytes;
     if (!SystemName(Name, Bytes)) {

@@ -90,6 +90,27 @@ TEST(PosixFiles, WholeArgumentsAreEntriesOrNamesInAFolderThatExists) {
   EXPECT_EQ(RealSystem().WholeArgumentMeaning(WithNul), Searched);
 }
 
+TEST(PosixFiles, AProcessArgumentAsGivenIsAFileWhenItNamesAnEntry) {
+  TTempDir Dir;
+  for (const char* Name : {"notes|2024.txt", "trail.txt ", "tab.txt\t", "nl.txt\n"}) WriteFile(Dir / Name, "x");
+  std::filesystem::create_symlink(Dir / "fehlt.txt", Dir / "ins-leere ");
+  const struct {
+    std::string Name;
+    bool IsFile;
+  } kCases[] = {
+      {Dir / "notes|2024.txt", true}, {Dir / "trail.txt ", true}, {Dir / "tab.txt\t", true},
+      {Dir / "nl.txt\n", true},      {Dir / "ins-leere ", true}, {Dir / "trail.txt", false},
+      {Dir / "notes", false},         {"/", false},              {"//", false},
+  };
+  for (const auto& Case : kCases) {
+    SCOPED_TRACE(Case.Name);
+    EXPECT_EQ(RealSystem().ProcessArgumentIsFile(text::Utf8ToUtf16Lossless(Case.Name)), Case.IsFile);
+  }
+  std::u16string WithNul = text::Utf8ToUtf16Lossless(Dir / "notes|2024.txt");
+  WithNul += u'\0';
+  EXPECT_FALSE(RealSystem().ProcessArgumentIsFile(WithNul));
+}
+
 TEST(PosixFiles, OpenFileReadsInBlocksThenEnds) {
   TTempDir Dir;
   const std::string Content = "Zeile 1\r\nZeile 2 \xC3\xA4\r\n";

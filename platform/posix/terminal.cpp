@@ -1,22 +1,27 @@
 #include "platform/posix/terminal.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
+#include <utility>
 
 // How the signal handlers and the program share the terminal.
 //
 // The handlers call only functions that POSIX lists as async-signal-safe
-// (tcgetpgrp, getpgrp, tcsetattr, sigaction, sigprocmask, sigemptyset, sigaddset,
-// raise), and they read three values: the descriptor of the terminal, the settings
-// found before the first change and the settings the program gave last. The
-// program writes those values only while every handled signal is blocked, so a
-// handler never sees one half written.
+// (tcgetpgrp, getpgrp, tcsetattr, write, poll, sigaction, sigprocmask, sigemptyset,
+// sigaddset, raise), and they read five values: the descriptor of the terminal, the
+// settings found before the first change, the settings the program gave last, the
+// descriptor for the bracketed-paste switches and whether bracketed paste is
+// given. The program writes those values only while every handled signal is
+// blocked, or before the handlers can see them, so a handler never sees one half
+// written.
 //
 // A continue gives the terminal its key-reading mode again inside the handler, not
 // in the read loop: a flag set by the handler and tested before each poll or read
@@ -74,6 +79,15 @@ struct termios GivenSettings;
 // Which signals have our handler, to be given back their default.
 bool HandlerInstalled[std::size(kHandledSignals)] = {};
 bool ExitHookRegistered = false;
+// The descriptor that the bracketed-paste switches are written to (-1: none are
+// written), whether it was opened here, and whether bracketed paste is given.
+volatile std::sig_atomic_t PasteFd = -1;
+bool PasteFdOwned = false;
+volatile std::sig_atomic_t PasteGiven = 0;
+void (*EndOfUseWork)() = nullptr;
+
+constexpr char kPasteOn[] = "\x1B[?2004h";
+constexpr char kPasteOff[] = "\x1B[?2004l";
 
 sigset_t HandledSet() {
   sigset_t Set;
@@ -118,10 +132,49 @@ void PutSettings(int Fd, const struct termios& Settings) {
   sigprocmask(SIG_SETMASK, &Previous, nullptr);
 }
 
-/// Puts the settings found back when the terminal is this process's to change.
+/// Writes a switch of bracketed paste to the terminal. A non-blocking terminal that
+/// cannot take it at once is waited on a little, never for long: a handler writes
+/// it too. Async-signal-safe.
+void WritePasteSwitch(const char (&Switch)[9]) {
+  const int Fd = PasteFd;
+  if (Fd < 0) return;
+  constexpr std::size_t kSize = sizeof Switch - 1;
+  std::size_t Done = 0;
+  for (int Waits = 0; Done < kSize;) {
+    const ssize_t Written = write(Fd, Switch + Done, kSize - Done);
+    if (Written > 0) {
+      Done += static_cast<std::size_t>(Written);
+    } else if (Written < 0 && errno == EINTR) {
+      continue;
+    } else if (Written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && ++Waits <= 10) {
+      struct pollfd Wait {};
+      Wait.fd = Fd;
+      Wait.events = POLLOUT;
+      poll(&Wait, 1, 100);
+    } else {
+      return;
+    }
+  }
+}
+
+/// Puts the settings found back when the terminal is this process's to change,
+/// bracketed paste off. Async-signal-safe.
 void PutFoundSettings() {
   const int Fd = FoundFd;
-  if (Fd >= 0 && InForegroundOf(Fd)) PutSettings(Fd, FoundSettings);
+  if (Fd < 0 || !InForegroundOf(Fd)) return;
+  // Written while the key mode still has flow control off, so that output stopped
+  // with Ctrl+S cannot hold the switch up.
+  if (PasteGiven != 0) WritePasteSwitch(kPasteOff);
+  PutSettings(Fd, FoundSettings);
+}
+
+/// Gives the terminal the settings the program gave last, bracketed paste too, when
+/// it is this process's to change. Async-signal-safe.
+void PutGivenSettings() {
+  const int Fd = FoundFd;
+  if (Fd < 0 || !InForegroundOf(Fd)) return;
+  PutSettings(Fd, GivenSettings);
+  if (PasteGiven != 0) WritePasteSwitch(kPasteOn);
 }
 
 extern "C" void OnEndingSignal(int Signal) {
@@ -150,8 +203,7 @@ extern "C" void OnStopSignal(int Signal) {
   Install(Signal, OnStopSignal);
   // Continued in the foreground, or never stopped: the program's settings again.
   // The handler of SIGCONT, blocked until now, does the same when it runs next.
-  const int Fd = FoundFd;
-  if (Fd >= 0 && InForegroundOf(Fd)) PutSettings(Fd, GivenSettings);
+  PutGivenSettings();
   errno = SavedErrno;
 }
 
@@ -160,8 +212,7 @@ extern "C" void OnContinue(int) {
   // have given the terminal settings of its own meanwhile. In the background the
   // terminal is the shell's; the continue after fg comes here again.
   const int SavedErrno = errno;
-  const int Fd = FoundFd;
-  if (Fd >= 0 && InForegroundOf(Fd)) PutSettings(Fd, GivenSettings);
+  PutGivenSettings();
   errno = SavedErrno;
 }
 
@@ -176,6 +227,26 @@ void InstallHandlers() {
   }
 }
 
+/// Whether the terminal is one that bracketed paste may be asked of: TERM names a
+/// terminal type, and not "dumb" (a shell buffer in an editor would show the switch).
+bool TermKnowsEscapeSequences() {
+  const char* Term = std::getenv("TERM");
+  return Term != nullptr && *Term != '\0' && std::strcmp(Term, "dumb") != 0;
+}
+
+/// A descriptor for writing to the terminal Fd: Fd itself when it is open for
+/// writing, else the terminal opened anew by its name (Owned); -1 when neither.
+int WritableTerminal(int Fd, bool& Owned) {
+  Owned = false;
+  const int Flags = fcntl(Fd, F_GETFL);
+  if (Flags >= 0 && (Flags & O_ACCMODE) != O_RDONLY) return Fd;
+  const char* Name = ttyname(Fd);
+  if (Name == nullptr) return -1;
+  const int Own = open(Name, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  Owned = Own >= 0;
+  return Own;
+}
+
 /// Keeps the settings the terminal has now, before the first change of a use.
 void BeginUse() {
   struct termios Found;
@@ -186,6 +257,8 @@ void BeginUse() {
   if (Fd < 0) Fd = kStdIn;
   FoundSettings = Found;
   GivenSettings = Found;
+  PasteGiven = 0;
+  PasteFd = TermKnowsEscapeSequences() ? WritableTerminal(Fd, PasteFdOwned) : -1;
   // The handler sees the settings before it sees the descriptor.
   std::atomic_signal_fence(std::memory_order_seq_cst);
   FoundFd = Fd;
@@ -240,6 +313,7 @@ bool ChangeTerminal(const struct termios& Settings) {
 }
 
 void EndTerminalUse() {
+  if (void (*Work)() = std::exchange(EndOfUseWork, nullptr)) Work();
   if (FoundFd < 0) return;
   // No handler runs halfway through; a signal that comes meanwhile takes its
   // default action afterwards, with the terminal already put back.
@@ -247,12 +321,30 @@ void EndTerminalUse() {
   const int Fd = FoundFd;
   PutFoundSettings();
   FoundFd = -1;
+  PasteGiven = 0;
   for (std::size_t i = 0; i < std::size(kHandledSignals); ++i) {
     if (HandlerInstalled[i]) SetDefaultAction(kHandledSignals[i].Signal);
     HandlerInstalled[i] = false;
   }
+  if (PasteFdOwned) close(PasteFd);
+  PasteFd = -1;
+  PasteFdOwned = false;
   if (Fd != kStdIn) close(Fd);
 }
+
+void SetEndOfUseWork(void (*Work)()) { EndOfUseWork = Work; }
+
+namespace {
+/// Asks the terminal for bracketed paste, or switches it off. The flag and the
+/// terminal change together, no handler between them, so that a handler never
+/// leaves the terminal with bracketed paste on.
+void SetBracketedPaste(bool On) {
+  if (FoundFd < 0 || PasteFd < 0 || (PasteGiven != 0) == On) return;
+  const THandlersHeld Held;
+  PasteGiven = On ? 1 : 0;
+  if (InForegroundOf(FoundFd)) WritePasteSwitch(On ? kPasteOn : kPasteOff);
+}
+}  // namespace
 
 TKeyReadMode::TKeyReadMode(const struct termios& Before) : FBefore(Before) {
   struct termios Raw = Before;
@@ -266,8 +358,12 @@ TKeyReadMode::TKeyReadMode(const struct termios& Before) : FBefore(Before) {
   Raw.c_cc[VMIN] = 1;
   Raw.c_cc[VTIME] = 0;
   ChangeTerminal(Raw);
+  SetBracketedPaste(true);
 }
 
-TKeyReadMode::~TKeyReadMode() { ChangeTerminal(FBefore); }
+TKeyReadMode::~TKeyReadMode() {
+  SetBracketedPaste(false);
+  ChangeTerminal(FBefore);
+}
 
 }  // namespace platform::posix

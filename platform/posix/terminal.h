@@ -32,16 +32,27 @@ void WaitForForeground();
 /// it is in the foreground (SIGTTOU). False when the terminal refuses the settings.
 bool ChangeTerminal(const struct termios& Settings);
 
-/// The end of a use of the terminal, run at the exit of the process: puts back the
-/// settings found before the first change (nothing when nothing was changed, or in
-/// a background job, so a background job never writes its terminal) and gives the
-/// signals handled their default action again. A later change begins a new use.
+/// The end of a use of the terminal, run at the exit of the process: first the work
+/// set by SetEndOfUseWork, then puts back the settings found before the first change
+/// (nothing when nothing was changed, or in a background job, so a background job
+/// never writes its terminal), bracketed paste off, and gives the signals handled
+/// their default action again. A later change begins a new use.
 void EndTerminalUse();
+
+/// Work (nullptr: none) that EndTerminalUse runs first, once, while the terminal
+/// still has the settings given last and the signals are handled as during the
+/// use: the end of a key read that goes on after the key (the rest of a paste).
+void SetEndOfUseWork(void (*Work)());
 
 /// The terminal in key-reading mode for its lifetime: non-canonical, no echo, one
 /// byte at a time, CR not turned into LF, no flow control; the signal keys stay as
-/// they were, but suspend and quit read as keys. Afterwards the settings from
-/// before are put back with TCSANOW, so keys typed ahead stay in the terminal.
+/// they were, but suspend and quit read as keys. The terminal is asked for
+/// bracketed paste too ("ESC [ ? 2004 h", and "ESC [ ? 2004 l" at the end), written
+/// straight to the terminal that standard input is, only in the foreground, and
+/// not at all when TERM is unset, empty or "dumb"; a stop or a signal that ends the
+/// process switches it off with the settings found, and a continue asks for it
+/// again. Afterwards the settings from before are put back with TCSANOW, so keys
+/// typed ahead stay in the terminal.
 class TKeyReadMode {
  public:
   explicit TKeyReadMode(const struct termios& Before);

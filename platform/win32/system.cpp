@@ -160,6 +160,9 @@ class TWin32System : public TSystem {
     return TArgumentMeaning::Searched;
   }
 
+  // Every process argument is trimmed and split at "|" as it comes.
+  bool ProcessArgumentIsFile(const std::u16string&) override { return false; }
+
   std::unique_ptr<TFile> OpenFile(const std::u16string& Name, int& ErrorCode) override {
     const HANDLE Handle = OpenForReading(FileApiName(Name), FILE_ATTRIBUTE_NORMAL);
     if (Handle == INVALID_HANDLE_VALUE) {

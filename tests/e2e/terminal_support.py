@@ -18,6 +18,14 @@ import support
 TIMEOUT = 20
 PROMPT = support.banner() + b"Zeichen: "
 
+# What the program writes to its terminal around the wait for a key: bracketed paste
+# asked for, and switched off again.
+PASTE_ON = b"\x1b[?2004h"
+PASTE_OFF = b"\x1b[?2004l"
+# How a terminal asked for bracketed paste marks a paste.
+PASTE_START = b"\x1b[200~"
+PASTE_END = b"\x1b[201~"
+
 # Positions in the list that termios.tcgetattr gives.
 IFLAG, OFLAG, CFLAG, LFLAG, ISPEED, OSPEED, CC = range(7)
 
@@ -35,7 +43,7 @@ class Terminal:
     """The program started on a fresh pseudo-terminal; the test types on its master side."""
 
     def __init__(self, adjust=None, type_ahead=b"", ignore_hangup=False, command=None, stdout=None,
-                 pass_fds=(), env=None, stderr_to_terminal=False, window=None):
+                 pass_fds=(), env=None, stderr_to_terminal=False, window=None, cwd=None, nonblocking=False):
         self.ignore_hangup = ignore_hangup
         self.master, self.slave = os.openpty()
         settings = termios.tcgetattr(self.slave)
@@ -50,7 +58,14 @@ class Terminal:
         self.before = termios.tcgetattr(self.slave)
         if type_ahead:
             os.write(self.master, type_ahead)
-        self.output = b""
+        if nonblocking:
+            # Set on the terminal's open file, which the program's standard streams share.
+            fcntl.fcntl(self.slave, fcntl.F_SETFL, fcntl.fcntl(self.slave, fcntl.F_GETFL) | os.O_NONBLOCK)
+        self.status_flags = fcntl.fcntl(self.slave, fcntl.F_GETFL)
+        # A terminal that knows bracketed paste, unless the test says otherwise.
+        if env is None:
+            env = dict(os.environ, TERM="xterm")
+        self.written = b""
         self.process = subprocess.Popen(
             command or support.EMULATOR + [support.PROGRAM],
             stdin=self.slave,
@@ -60,6 +75,7 @@ class Terminal:
             close_fds=True,
             pass_fds=pass_fds,
             env=env,
+            cwd=cwd,
         )
 
     def _child_setup(self):
@@ -70,6 +86,15 @@ class Terminal:
         fcntl.ioctl(0, termios.TIOCSCTTY, 0)
         # SIGQUIT leaves no core file behind.
         resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+
+    @property
+    def output(self):
+        """What the program wrote to the terminal, without the bracketed-paste switches."""
+        return self.written.replace(PASTE_ON, b"").replace(PASTE_OFF, b"")
+
+    def paste_mode(self):
+        """Whether bracketed paste is on after what the terminal has been sent so far."""
+        return self.written.rfind(PASTE_ON) > self.written.rfind(PASTE_OFF)
 
     def settings(self):
         return termios.tcgetattr(self.slave)
@@ -82,7 +107,7 @@ class Terminal:
             data = os.read(self.master, 4096)
         except OSError:
             return False
-        self.output += data
+        self.written += data
         return bool(data)
 
     def read_while(self, waiting, failure):
@@ -106,17 +131,32 @@ class Terminal:
         wait_until(lambda: not self.settings()[LFLAG] & termios.ICANON,
                    "the terminal never went into key-reading mode")
 
+    def wait_for_paste_mode(self, on=True):
+        """Reads the terminal's output until bracketed paste is on (or off)."""
+        self.read_while(lambda: self.paste_mode() != on,
+                        lambda: f"bracketed paste never {'on' if on else 'off'}: {self.written!r}")
+
     def type(self, keys):
         os.write(self.master, keys)
 
+    def type_in_pieces(self, keys, size, gap, pause_at=None, pause=0.0):
+        """Types keys in pieces of size bytes, gap seconds apart, as a terminal delivers a
+        paste; once the piece at offset pause_at has gone, waits pause seconds more."""
+        for start in range(0, len(keys), size):
+            self.type(keys[start:start + size])
+            time.sleep(pause if start == pause_at else gap)
+
     def finish(self):
         """Waits for the end of the run; returns the exit status as subprocess gives it
-        (minus the signal number for a process ended by a signal)."""
+        (minus the signal number for a process ended by a signal). A run that leaves
+        bracketed paste on fails the test: every way out switches it off."""
         code = self.process.wait(timeout=TIMEOUT)
         self.stderr = self.process.stderr.read() if self.process.stderr else b""
         while self._read_some(0.2):
             pass
         self.after = self.settings()
+        if self.paste_mode():
+            raise AssertionError(f"bracketed paste left on: {self.written!r}")
         return code
 
     def close(self):

@@ -1,12 +1,14 @@
 """Command lines that end before a character is reported: help, unknown switch,
-missing input file; and what a whole argument means on each target (paths on
-POSIX, --help and --version). Redirected output, byte for byte, exit code 0."""
+missing input file; and what a whole argument means on each target (paths and
+names as given on POSIX, --help and --version). Redirected output, byte for byte,
+exit code 0; names as a user types them on a terminal."""
 
 import os
 import unittest
 
 import support
 from support import PROGRAM_NAME, banner, run, temp_dir
+from terminal_support import Terminal
 
 
 def help_text():
@@ -127,6 +129,51 @@ class PosixArgumentsTest(ArgumentsCase):
             for what, args, expected in cases:
                 with self.subTest(what, args=args):
                     self.check(args, expected, cwd=d)
+
+
+@unittest.skipIf(support.IS_WINDOWS_BUILD, "on Windows every argument is trimmed and split at \"|\"")
+class WholeNamesTest(support.ProgramTest):
+    """Names typed in a shell on a terminal, quoted as they are: an argument that names
+    an existing entry exactly as given is read as that file; every other argument is
+    trimmed and split at "|" as ever."""
+
+    def on_terminal(self, args, cwd):
+        terminal = Terminal(command=support.EMULATOR + [support.PROGRAM] + args, cwd=cwd)
+        try:
+            code = terminal.finish()
+            return terminal.output, code
+        finally:
+            terminal.close()
+
+    def test_every_name_is_read_as_given(self):
+        files = {
+            "notes|2024.txt": b"Hallo", "notes": b"XYZ", " lead.txt": b"lead", "lead.txt": b"other",
+            "trail.txt ": b"trail", "trail.txt": b"other", "tab.txt\t": b"tab", "nl.txt\n": b"nl",
+            "a": b"xyz",
+        }
+        beep = b"\a"
+        cases = (
+            (["notes|2024.txt", "3"], reported("l", 3)),
+            ([" lead.txt", "1"], reported("l", 1)),
+            (["trail.txt ", "5"], reported("l", 5)),
+            (["tab.txt\t", "2"], reported("a", 2)),
+            (["nl.txt\n", "2"], reported("l", 2)),
+            # Names of nothing as a whole: split at "|" and trimmed.
+            (["a|3"], reported("z", 3)),
+            ([" fehlt.txt "], beep + missing("fehlt.txt")),
+            # "/" characters only: switches, although "/" names the root.
+            (["/"], beep + unknown("/")),
+            (["//"], beep + unknown("/")),
+        )
+        with temp_dir() as d:
+            for name, content in files.items():
+                with open(os.path.join(d, name), "wb") as f:
+                    f.write(content)
+            for args, expected in cases:
+                with self.subTest(args=args):
+                    output, code = self.on_terminal(args, d)
+                    self.assertEqual(output, banner() + expected, "terminal output")
+                    self.assertEqual(code, 0, "exit code")
 
 
 @unittest.skipUnless(support.IS_WINDOWS_BUILD, "the Windows build's own classification")

@@ -1,7 +1,7 @@
 """Signals while the program waits for a key on its terminal: stopped and continued
 as a job of a shell with job control, and ended by a signal. Whatever happens, the
-terminal has the settings found at start whenever the program does not read a key,
-and the key mode whenever it does."""
+terminal has the settings found at start, bracketed paste off, whenever the program
+does not read a key, and the key mode with bracketed paste whenever it does."""
 
 import os
 import select
@@ -93,6 +93,7 @@ class JobControlTest(support.ProgramTest):
         terminal = job.terminal
         self.assertEqual(job.ask("fg"), "ok")
         wait_until(lambda: terminal.settings() == key_mode, "no key mode after fg")
+        terminal.wait_for_paste_mode()
         terminal.type(b"a")
         self.assertEqual(job.ask("wait"), "exited 0", "the job's end")
         job.finish()
@@ -112,12 +113,15 @@ class JobControlTest(support.ProgramTest):
                 try:
                     terminal = job.terminal
                     terminal.wait_for_key_read()
+                    terminal.wait_for_paste_mode()
                     key_mode = terminal.settings()
                     self.assertEqual(job.ask(f"kill {int(stop)}"), "ok")
                     self.assertRegex(job.ask("wait"), "^stopped ", "the job's state")
                     # SIGSTOP cannot be caught: only bash's own settings help there.
                     found_while_stopped = key_mode if stop == signal.SIGSTOP else terminal.before
                     self.assertEqual(terminal.settings(), found_while_stopped, "settings while stopped")
+                    if stop != signal.SIGSTOP:
+                        terminal.wait_for_paste_mode(on=False)
                     if shell_sets:
                         job.set_shells_own()
                     # The key mode again, from the program's own settings.
@@ -133,11 +137,14 @@ class JobControlTest(support.ProgramTest):
             key_mode = terminal.settings()
             job.ask(f"kill {int(signal.SIGTSTP)}")
             self.assertRegex(job.ask("wait"), "^stopped ", "the job's state after SIGTSTP")
+            terminal.wait_for_paste_mode(on=False)
             shells = job.set_shells_own()
             self.assertEqual(job.ask("bg"), "ok")
             # Reading the terminal from the background stops the job again (SIGTTIN).
             self.assertRegex(job.ask("wait"), "^stopped ", "the job's state in the background")
             self.assertEqual(terminal.settings(), shells, "settings after bg")
+            terminal._read_some(0.1)
+            self.assertEqual(terminal.paste_mode(), False, "bracketed paste after bg")
             self.assert_key_read_after_fg(job, key_mode)
         finally:
             job.close()
@@ -180,7 +187,9 @@ class EndingSignalTest(support.ProgramTest):
         terminal = Terminal(signal_keys_off)
         try:
             terminal.wait_for_key_read()
+            terminal.wait_for_paste_mode()
             terminal.process.send_signal(sent)
+            # finish() sees bracketed paste off, too.
             code = terminal.finish()
             self.assertEqual(code, -sent, "exit status")
             self.assertEqual(terminal.output, PROMPT, "terminal output")

@@ -3,6 +3,7 @@ its controlling terminal, as in an interactive shell. Standard output is the
 terminal too, so everything arrives in UTF-8, and the echo and the report show
 control characters as their code-page-850 glyphs."""
 
+import fcntl
 import os
 import signal
 import sys
@@ -13,8 +14,8 @@ import unittest
 
 import support
 import terminal_support
-from terminal_support import (LFLAG, PROMPT, TIMEOUT, Terminal, expected_run, next_reader_gets,
-                              run_keys)
+from terminal_support import (LFLAG, PASTE_END, PASTE_OFF, PASTE_ON, PASTE_START, PROMPT, TIMEOUT,
+                              Terminal, expected_run, next_reader_gets, run_keys, wait_until)
 
 # Runs the program as a background job of the terminal's session, the way a shell with
 # job control does, and tells when it stops.
@@ -100,15 +101,110 @@ class TerminalTest(support.ProgramTest):
         terminal = Terminal()
         try:
             terminal.wait_for_key_read()
-            for start in range(0, len(paste), 512):
-                terminal.type(paste[start:start + 512])
-                time.sleep(0.005)
+            terminal.type_in_pieces(paste, 512, 0.005)
             code = terminal.finish()
             self.assertEqual(terminal.output, expected_run("a", "a", 97), "terminal output")
             self.assertEqual(code, 0, "exit code")
             self.assertEqual(next_reader_gets(terminal), b"", "left in the terminal")
         finally:
             terminal.close()
+
+    def test_a_terminal_left_non_blocking_is_waited_on_and_left_so(self):
+        # The terminal's open file is non-blocking before the start, as a crashed
+        # program can leave it, and its output is stopped (Ctrl+S): the first write
+        # waits until Ctrl+Q, the key read waits for the key.
+        terminal = Terminal(type_ahead=b"\x13", nonblocking=True)
+        try:
+            time.sleep(0.3)
+            terminal._read_some(0.1)
+            self.assertEqual((terminal.output, terminal.process.poll()), (b"", None), "output while stopped")
+            terminal.type(b"\x11")
+            terminal.wait_for_key_read()
+            time.sleep(0.2)
+            self.assertEqual(terminal.process.poll(), None, "the key is waited for")
+            terminal.type(b"a")
+            code = terminal.finish()
+            self.assertEqual(terminal.output, expected_run("a", "a", 97), "terminal output")
+            self.assertEqual((code, terminal.stderr), (0, b""), "exit code and stderr")
+            self.assertEqual(fcntl.fcntl(terminal.slave, fcntl.F_GETFL), terminal.status_flags,
+                             "the terminal's file status after the run")
+            self.assertEqual(terminal.after, terminal.before, "terminal settings after the run")
+        finally:
+            terminal.close()
+
+    def marked_paste_run(self, paste, deliver):
+        """A paste that the terminal marks, delivered by deliver(terminal, keys) once the
+        program waits for a key and has asked for bracketed paste: the first character
+        is the key, nothing of the paste is echoed, and nothing reaches the next reader."""
+        terminal = Terminal()
+        try:
+            terminal.wait_for_key_read()
+            terminal.wait_for_paste_mode()
+            deliver(terminal, PASTE_START + paste + PASTE_END)
+            code = terminal.finish()
+            self.assertEqual(terminal.output, expected_run("a", "a", 97), "terminal output")
+            self.assertEqual((code, terminal.stderr), (0, b""), "exit code and stderr")
+            self.assertEqual(next_reader_gets(terminal), b"", "left in the terminal")
+            self.assertEqual(terminal.after, terminal.before, "terminal settings after the run")
+            return terminal
+        finally:
+            terminal.close()
+
+    def test_a_marked_paste_that_pauses_never_reaches_the_next_reader(self):
+        # 10 KiB in pieces of 512 bytes 5 ms apart, with a pause of 150 ms in the middle,
+        # as a multiplexer delivers it; its lines commands for the shell.
+        paste = b"a" + (b"echo LEAKED\r" * 800)[:10 * 1024 - 1]
+        self.marked_paste_run(paste, lambda terminal, keys: terminal.type_in_pieces(
+            keys, 512, 0.005, pause_at=5 * 1024, pause=0.15))
+
+    def test_a_marked_paste_over_a_slow_line_is_answered_before_it_ends(self):
+        # 2 s of pieces of 16 bytes 20 ms apart, as over a slow line. The report comes
+        # while the paste still arrives; the terminal echoes none of it meanwhile.
+        paste = b"a" + b"echo LEAKED\r" * 120
+        report = b'Das Zeichen "a" hat den ASCII-Wert 97.\r\n'
+
+        def deliver(terminal, keys):
+            half = len(keys) // 2
+            terminal.type_in_pieces(keys[:half], 16, 0.02)
+            terminal.read_until(report)
+            self.assertEqual(terminal.process.poll(), None, "the run ended before the paste")
+            self.assertEqual(terminal.settings()[LFLAG] & termios.ECHO, 0, "echo while the paste arrives")
+            terminal.type_in_pieces(keys[half:], 16, 0.02)
+
+        self.marked_paste_run(paste, deliver)
+
+    def test_bracketed_paste_goes_to_the_terminal_only_and_only_when_it_knows_it(self):
+        environment = dict(os.environ)
+        environment.pop("TERM", None)
+        cases = [
+            # what, environment, standard output to a file, whether it is asked for
+            ("TERM=xterm, output to a file", dict(environment, TERM="xterm"), True, True),
+            ("TERM=dumb", dict(environment, TERM="dumb"), False, False),
+            ("TERM unset", environment, False, False),
+            ("TERM unset, output to a file", environment, True, False),
+        ]
+        for what, env, to_file, asked in cases:
+            with self.subTest(what), tempfile.TemporaryFile() as out:
+                terminal = Terminal(env=env, stdout=out if to_file else None)
+                try:
+                    if to_file:
+                        wait_until(lambda: not terminal.settings()[LFLAG] & termios.ICANON,
+                                   "the terminal never went into key-reading mode")
+                    else:
+                        terminal.wait_for_key_read()
+                    if asked:
+                        terminal.wait_for_paste_mode()
+                    terminal.type(b"a")
+                    self.assertEqual(terminal.finish(), 0, "exit code")
+                    out.seek(0)
+                    written = out.read()
+                finally:
+                    terminal.close()
+                self.assertEqual(terminal.written.count(PASTE_ON), int(asked), "switches on the terminal")
+                self.assertEqual(terminal.written.count(PASTE_OFF), int(asked), "switches on the terminal")
+                if to_file:
+                    self.assertEqual(written, expected_run("a", "a", 97), "the redirected output")
+                    self.assertEqual(terminal.output, b"", "the terminal's output")
 
     def test_escape_sequences_in_a_name_are_shown_not_obeyed(self):
         # A missing file whose name would clear the screen and set the window title,
@@ -154,7 +250,9 @@ class TerminalTest(support.ProgramTest):
         terminal = Terminal()
         try:
             terminal.wait_for_key_read()
+            terminal.wait_for_paste_mode()
             terminal.type(b"\x03")
+            # finish() sees bracketed paste off, too.
             code = terminal.finish()
             self.assertEqual(code, -signal.SIGINT, "exit status")
             self.assertEqual(terminal.output, PROMPT, "terminal output")

@@ -1,5 +1,5 @@
-"""Checks shared by the package tests: gzip members as Debian wants them, the
-manual page as groff and man show it, and the tools they need."""
+"""Checks shared by the package tests: gzip members as Debian wants them, the manual
+pages as groff and man show them and where man finds them, and the tools they need."""
 
 import gzip
 import os
@@ -48,3 +48,13 @@ def man_shows(page_file):
                                capture_output=True, env=env, timeout=60)
     return (completed.returncode, completed.stdout.decode("utf-8", "replace"),
             completed.stderr.decode("utf-8", "replace"))
+
+
+def man_finds(man_root, language):
+    """The page zeichenwert that man finds under man_root for "man -L LANGUAGE", as it
+    shows it in a UTF-8 locale, every run of white space made one blank."""
+    man = need_tool("man", "man-db")
+    env = dict(os.environ, MANPATH=man_root, LC_ALL="C.UTF-8", MANWIDTH="80", MANPAGER="cat", PAGER="cat")
+    completed = subprocess.run([man, "-L", language, "zeichenwert"], capture_output=True, env=env,
+                               check=True, timeout=60)
+    return " ".join(completed.stdout.decode("utf-8", "replace").split())

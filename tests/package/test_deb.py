@@ -1,5 +1,5 @@
 """The .deb as a user gets it: its control fields, exactly the files it installs,
-the installed program and manual page working from a temporary root, and lintian
+the installed program and manual pages working from a temporary root, and lintian
 finding no error or warning.
 Arguments: [--architecture=ARCH] [EMULATOR...] DEB: the .deb file; for a package of
 another architecture than this machine's, that architecture and the emulator (such
@@ -25,6 +25,7 @@ EMULATOR = OPTIONS
 FILES = {
     "usr/bin/zeichenwert",
     "usr/share/man/man1/zeichenwert.1.gz",
+    "usr/share/man/de/man1/zeichenwert.1.gz",
     "usr/share/doc/zeichenwert/README",
     "usr/share/doc/zeichenwert/LICENSE",
     "usr/share/doc/zeichenwert/copyright",
@@ -139,18 +140,28 @@ class DebTest(package_checks.PackageTest):
         if re.search(r"Type:\s+DYN ", headers) and not re.search(r"\(FLAGS\)\s+.*\bBIND_NOW\b", headers):
             self.fail("a PIE whose symbols are not bound at start (no BIND_NOW)")
 
-    def test_manual_page_and_documents(self):
+    def test_manual_pages_and_documents(self):
         with support.temp_dir() as root:
             unpacked(root)
-            page = self.gunzip_reproducible(
-                read(root, "usr/share/man/man1/zeichenwert.1.gz"), "the manual page")
-            self.assertEqual(page, read(SOURCE_DIR, "packaging/zeichenwert.1.in").replace(
-                b"@PROJECT_VERSION@", package_version().encode()), "the installed manual page")
-            status, shown, warnings = package_checks.man_shows(
-                os.path.join(root, "usr/share/man/man1/zeichenwert.1.gz"))
-            self.assertEqual((status, warnings), (0, ""), "man --warnings -l status and warnings")
-            if "BEZEICHNUNG zeichenwert - ermittelt den ASCII-Wert" not in " ".join(shown.split()):
-                self.fail(f"man shows no BEZEICHNUNG line: {shown[:300]!r}")
+            # The English page where man looks in every locale, the German one where it
+            # looks in a German locale.
+            pages = (
+                ("man1", "packaging/man/zeichenwert.1.in", "C", "NAME zeichenwert - tell the character code"),
+                ("de/man1", "packaging/man/de/zeichenwert.1.in", "de",
+                 "BEZEICHNUNG zeichenwert - ermittelt den ASCII-Wert"),
+            )
+            for section, source, language, name_line in pages:
+                with self.subTest(section=section):
+                    installed = os.path.join(root, "usr/share/man", section, "zeichenwert.1.gz")
+                    with open(installed, "rb") as f:
+                        page = self.gunzip_reproducible(f.read(), f"the manual page in {section}")
+                    self.assertEqual(page, read(SOURCE_DIR, source).replace(
+                        b"@PROJECT_VERSION@", package_version().encode()), "the installed manual page")
+                    status, shown, warnings = package_checks.man_shows(installed)
+                    self.assertEqual((status, warnings), (0, ""), "man --warnings -l status and warnings")
+                    found = package_checks.man_finds(os.path.join(root, "usr/share/man"), language)
+                    if name_line not in found:
+                        self.fail(f"man -L {language} shows another page: {found[:300]!r}")
 
             changelog = self.gunzip_reproducible(
                 read(root, "usr/share/doc/zeichenwert/changelog.gz"), "the changelog").decode()

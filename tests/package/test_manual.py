@@ -1,12 +1,17 @@
-"""The German manual page: it renders without warnings, its compressed copy is what
-man shows, and every program text it quotes is what the built program writes; the
-error codes and the keys 26 and 28 that the READMEs show are the program's too.
-Arguments: an emulator prefix, if any, and the program's path. Environment: ZEICHENWERT_MANUAL (the page as the
-build writes it from packaging/zeichenwert.1.in), ZEICHENWERT_MANUAL_GZ (its compressed copy) and
+"""The manual pages, English and German: each renders without warnings, its compressed
+copy is what man shows and where man finds it by the locale, and every program text
+it quotes and every claim it makes about the program's behaviour is what the built
+program does; the error codes, positions and keys that the READMEs show are the
+program's too.
+Arguments: an emulator prefix, if any, and the program's path. Environment:
+ZEICHENWERT_MANUALS (the pages as the build writes them from packaging/man/, with
+the version: man1/zeichenwert.1 and de/man1/zeichenwert.1), ZEICHENWERT_MAN_ROOT
+(their compressed copies, laid out as installed: man1/ and de/man1/) and
 ZEICHENWERT_VERSION (the build's version)."""
 
 import os
 import re
+import shlex
 import signal
 import subprocess
 
@@ -14,18 +19,69 @@ import package_checks
 from package_checks import SOURCE_DIR, support
 from terminal_support import run_keys
 
-MANUAL = os.environ.get("ZEICHENWERT_MANUAL", "")
-MANUAL_GZ = os.environ.get("ZEICHENWERT_MANUAL_GZ", "")
+MANUALS = os.environ.get("ZEICHENWERT_MANUALS", "")
+MAN_ROOT = os.environ.get("ZEICHENWERT_MAN_ROOT", "")
+DOCUMENTS = ("README.md", "packaging/README.in", "packaging/LIESMICH.txt.in")
 
 
-def rendered_words():
-    """The page as plain UTF-8 text, lines so long that nothing is broken or
-    hyphenated, every run of white space made one blank."""
-    groff = package_checks.need_tool("groff", "groff-base")
-    completed = subprocess.run(
-        [groff, "-man", "-Tutf8", "-P-cbou", "-rLL=5000n", MANUAL],
-        capture_output=True, check=True, timeout=60)
-    return " ".join(completed.stdout.decode("utf-8").split())
+class Page:
+    """One manual page: where it is, what it is called in its language, and how it
+    words what the tests check against the program ({} stands for the program's
+    figures)."""
+
+    def __init__(self, section_dir, headings, name_line, synopsis, options, claims):
+        self.path = os.path.join(MANUALS, section_dir, "zeichenwert.1")
+        self.gz = os.path.join(MAN_ROOT, section_dir, "zeichenwert.1.gz")
+        self.headings = headings
+        self.name_line = name_line
+        self.synopsis = synopsis  # the headings around the synopsis
+        self.options = options  # the headings around the options
+        self.claims = claims
+
+    def rendered_words(self):
+        """The page as plain UTF-8 text, lines so long that nothing is broken or
+        hyphenated, every run of white space made one blank."""
+        groff = package_checks.need_tool("groff", "groff-base")
+        completed = subprocess.run(
+            [groff, "-man", "-Tutf8", "-P-cbou", "-rLL=5000n", self.path],
+            capture_output=True, check=True, timeout=60)
+        return " ".join(completed.stdout.decode("utf-8").split())
+
+
+ENGLISH = Page(
+    "man1",
+    ("NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXIT STATUS", "DIAGNOSTICS", "ENVIRONMENT",
+     "LINUX AND WINDOWS", "EXAMPLES", "SEE ALSO"),
+    "NAME zeichenwert - tell the character code of a key or of a character in a file",
+    ("SYNOPSIS", "DESCRIPTION"), ("OPTIONS", "EXIT STATUS"),
+    {
+        "largest": "The largest position is {}",
+        "failure": "{} A failure escaped the program, for example because standard output is closed",
+        "disk full": "EInOutError: E/A-Fehler {} when the disk is full",
+        "keys": "At the prompt Ctrl+Z and Ctrl+\\ are read as the keys {} and {}, not as suspend and quit; "
+                "Ctrl+C ends the program",
+        "interrupt": "by the signal SIGINT (status {} in a shell)",
+        "hexadecimal": "$1F, 0x1F, x1F and X1F are {}, and so x10 is a number too, the position {}",
+        "line ends": "Every line ends in CR LF, as on Windows, on Linux too and also in a file or a pipe",
+    })
+GERMAN = Page(
+    "de/man1",
+    ("BEZEICHNUNG", "\u00dcBERSICHT", "BESCHREIBUNG", "OPTIONEN", "EXIT-STATUS", "DIAGNOSE", "UMGEBUNG",
+     "LINUX UND WINDOWS", "BEISPIELE", "SIEHE AUCH"),
+    "BEZEICHNUNG zeichenwert - ermittelt den ASCII-Wert eines Zeichens",
+    ("\u00dcBERSICHT", "BESCHREIBUNG"), ("OPTIONEN", "EXIT-STATUS"),
+    {
+        "largest": "Die gr\u00f6\u00dfte Position ist {}",
+        "failure": "{} Ein Fehler wurde nicht abgefangen, etwa weil die Standardausgabe geschlossen ist",
+        "disk full": "EInOutError: E/A-Fehler {} bei vollem Datentr\u00e4ger",
+        "keys": "An der Eingabeaufforderung werden Strg+Z und Strg+\\ als die Tasten {} und {} gelesen, "
+                "nicht als Anhalten und Abbrechen; Strg+C beendet das Programm",
+        "interrupt": "durch das Signal SIGINT (in der Shell Status {})",
+        "hexadecimal": "$1F, 0x1F, x1F und X1F sind {}, und so ist auch x10 eine Zahl, die Position {}",
+        "line ends": "Jede Zeile endet mit CR LF, wie unter Windows, auch unter Linux und auch in einer "
+                     "Datei oder Pipe",
+    })
+PAGES = (ENGLISH, GERMAN)
 
 
 def expect_quoted(page, text, what):
@@ -43,36 +99,74 @@ class ManualPageTest(package_checks.PackageTest):
         self.assertEqual(result.stdout[:len(banner)], banner, f"banner of {args}")
         return result.stdout[len(banner):].decode("cp1252").split("\r\n")
 
-    def test_page_renders_without_warnings(self):
-        status, warnings = package_checks.groff_warnings(MANUAL)
-        self.assertEqual((status, warnings), (0, ""), "groff -man -ww -z status and warnings")
+    @staticmethod
+    def pages():
+        """Each page with its rendered words."""
+        return [(page, page.rendered_words()) for page in PAGES]
 
-    def test_compressed_page_is_the_source_and_man_shows_it(self):
-        with open(MANUAL_GZ, "rb") as f:
-            compressed = f.read()
-        with open(MANUAL, "rb") as f:
-            self.assertEqual(self.gunzip_reproducible(compressed, MANUAL_GZ), f.read(),
-                             "the compressed page's content")
-        status, shown, warnings = package_checks.man_shows(MANUAL_GZ)
-        self.assertEqual((status, warnings), (0, ""), "man --warnings -l status and warnings")
-        for heading in ("BEZEICHNUNG", "\u00dcBERSICHT", "BESCHREIBUNG", "OPTIONEN", "EXIT-STATUS",
-                        "DIAGNOSE", "UMGEBUNG", "LINUX UND WINDOWS", "BEISPIELE", "SIEHE AUCH"):
-            if f"\n{heading}\n" not in shown:
-                self.fail(f"man shows no section {heading}")
+    @staticmethod
+    def documents():
+        """The READMEs and LIESMICH, each with its words."""
+        texts = []
+        for document in DOCUMENTS:
+            with open(os.path.join(SOURCE_DIR, document), encoding="utf-8") as f:
+                texts.append((document, " ".join(f.read().split())))
+        return texts
 
-    def test_version_is_the_programs(self):
-        with open(MANUAL, encoding="ascii") as f:
-            title = next(line for line in f if line.startswith(".TH "))
+    def test_pages_render_without_warnings(self):
+        for page in PAGES:
+            with self.subTest(page=page.path):
+                status, warnings = package_checks.groff_warnings(page.path)
+                self.assertEqual((status, warnings), (0, ""), "groff -man -ww -z status and warnings")
+
+    def test_compressed_pages_are_the_sources_and_man_shows_them(self):
+        for page in PAGES:
+            with self.subTest(page=page.gz):
+                with open(page.gz, "rb") as f:
+                    compressed = f.read()
+                with open(page.path, "rb") as f:
+                    self.assertEqual(self.gunzip_reproducible(compressed, page.gz), f.read(),
+                                     "the compressed page's content")
+                status, shown, warnings = package_checks.man_shows(page.gz)
+                self.assertEqual((status, warnings), (0, ""), "man --warnings -l status and warnings")
+                for heading in page.headings:
+                    if f"\n{heading}\n" not in shown:
+                        self.fail(f"man shows no section {heading}")
+
+    def test_man_finds_the_page_of_the_language(self):
+        """German under de/man1 for a German user, English under man1 for every other,
+        the C locale included: no German page rendered in ASCII for anyone."""
+        for language, page in (("de", GERMAN), ("de_DE.UTF-8", GERMAN), ("en", ENGLISH), ("C", ENGLISH)):
+            with self.subTest(language=language):
+                shown = package_checks.man_finds(MAN_ROOT, language)
+                if page.name_line not in shown:
+                    self.fail(f"man -L {language} shows another page: {shown[:200]!r}")
+
+    def test_english_page_reads_the_same_in_every_locale(self):
+        """What man shows in the C locale is what it shows in a UTF-8 locale, but the
+        form of the bullets: the page has nothing that the C locale lacks."""
+        shown = {}
+        for locale in ("C", "C.UTF-8"):
+            env = dict(os.environ, LC_ALL=locale, MANWIDTH="80", MANPAGER="cat", PAGER="cat")
+            man = package_checks.need_tool("man", "man-db")
+            completed = subprocess.run([man, "-l", ENGLISH.gz], capture_output=True, env=env, check=True,
+                                       timeout=60)
+            shown[locale] = completed.stdout.decode("utf-8")
+        self.assertEqual(shown["C"], shown["C.UTF-8"].replace("\u2022", "o"), "the page in C and in C.UTF-8")
+
+    def test_versions_are_the_programs(self):
         first_banner_line = support.banner().decode("cp1252").split("\r\n")[1]
         version = re.search(r" V(\S+) ", first_banner_line).group(1)
-        if f'"zeichenwert {version}"' not in title:
-            self.fail(f"the page's title line {title.strip()!r} does not name version {version}")
+        for page in PAGES:
+            with self.subTest(page=page.path):
+                with open(page.path, encoding="ascii") as f:
+                    title = next(line for line in f if line.startswith(".TH "))
+                if f'"zeichenwert {version}"' not in title:
+                    self.fail(f"the page's title line {title.strip()!r} does not name version {version}")
 
     def test_help_text_agrees(self):
-        page = rendered_words()
         lines = self.program_lines("/?")
         syntax = next(line for line in lines if line.startswith("Syntax: "))
-        expect_quoted(page, syntax[len("Syntax: "):], "the help's syntax")
         # "Name  =  explanation", continued on lines that begin with blanks.
         explanations = {}
         name = None
@@ -85,16 +179,19 @@ class ManualPageTest(package_checks.PackageTest):
             else:
                 name = None
         self.assertEqual(sorted(explanations), ["/? oder /H", "Indatei", "Position"], "the help's entries")
-        for name in explanations:
-            expect_quoted(page, name, "an entry of the help")
-        for name in ("Indatei", "Position"):
-            expect_quoted(page, explanations[name], f"the help's explanation of {name}")
-        for line in lines:
-            if line.startswith("Beispiel"):
-                expect_quoted(page, line.split(": ", 1)[1], "an example of the help")
+        for page, words in self.pages():
+            with self.subTest(page=page.path):
+                expect_quoted(words, syntax[len("Syntax: "):], "the help's syntax")
+                for name in explanations:
+                    expect_quoted(words, name, "an entry of the help")
+                for name in ("Indatei", "Position"):
+                    expect_quoted(words, explanations[name], f"the help's explanation of {name}")
+                for line in lines:
+                    if line.startswith("Beispiel"):
+                        expect_quoted(words, line.split(": ", 1)[1], "an example of the help")
 
     def test_messages_agree(self):
-        page = rendered_words()
+        quoted = []
         with support.temp_dir() as empty:
             cases = [
                 (("/x",), None, 1),
@@ -103,11 +200,9 @@ class ManualPageTest(package_checks.PackageTest):
                 ((), b"", 1),
             ]
             for args, stdin, count in cases:
-                with self.subTest(args=args, stdin=stdin):
-                    lines = self.program_lines(*args, stdin=stdin, cwd=empty)
-                    self.assertEqual(lines[-1], "", f"line end of the output of {args} with input {stdin!r}")
-                    for line in lines[-1 - count:-1]:
-                        expect_quoted(page, line, f"the output of {args} with input {stdin!r}")
+                lines = self.program_lines(*args, stdin=stdin, cwd=empty)
+                self.assertEqual(lines[-1], "", f"line end of the output of {args} with input {stdin!r}")
+                quoted += [(line, f"the output of {args} with input {stdin!r}") for line in lines[-1 - count:-1]]
             # The file lookup's messages: a position beyond a short text, and a file
             # that is not valid in the encoding its byte-order mark names.
             with open(os.path.join(empty, "kurz.txt"), "wb") as f:
@@ -115,44 +210,85 @@ class ManualPageTest(package_checks.PackageTest):
             with open(os.path.join(empty, "brief.txt"), "wb") as f:
                 f.write(b"\xef\xbb\xbfok\xff")
             for args in (("kurz.txt", "1234"), ("brief.txt",)):
-                lines = self.program_lines(*args, cwd=empty)
-                expect_quoted(page, lines[-2], f"the output of {args}")
+                quoted.append((self.program_lines(*args, cwd=empty)[-2], f"the output of {args}"))
+        for page, words in self.pages():
+            with self.subTest(page=page.path):
+                for line, what in quoted:
+                    expect_quoted(words, line, what)
 
     def test_usual_options_agree(self):
-        page = rendered_words()
-        synopsis = page[page.index("\u00dcBERSICHT"):page.index("BESCHREIBUNG")]
-        options = page[page.index("OPTIONEN"):page.index("EXIT-STATUS")]
-        for option in ("--help", "--version"):
-            if f"zeichenwert {option}" not in synopsis:
-                self.fail(f"the synopsis lacks zeichenwert {option}: {synopsis!r}")
-            if f" {option} " not in options:
-                self.fail(f"the options lack {option}")
         with support.temp_dir() as empty:
             # --help is /?, --version the banner alone, which names the version.
             self.assertEqual(self.program_lines("--help", cwd=empty), self.program_lines("/?", cwd=empty))
             self.assertEqual(self.program_lines("--version", cwd=empty), [""])
             # Any other argument with "-" names a file.
             lines = self.program_lines("-h", cwd=empty)
-            expect_quoted(page, "-h", "the example of a file name with \"-\"")
             self.assertEqual(lines[-2], 'Die Indatei "-h" existiert nicht!')
+        for page, words in self.pages():
+            with self.subTest(page=page.path):
+                synopsis = words[words.index(page.synopsis[0]):words.index(page.synopsis[1])]
+                options = words[words.index(page.options[0]):words.index(page.options[1])]
+                for option in ("--help", "--version"):
+                    if f"zeichenwert {option}" not in synopsis:
+                        self.fail(f"the synopsis lacks zeichenwert {option}: {synopsis!r}")
+                    if f" {option} " not in options:
+                        self.fail(f"the options lack {option}")
+                expect_quoted(words, "-h", "the example of a file name with \"-\"")
 
-    def test_largest_position_agrees(self):
-        page = rendered_words()
+    def test_positions_agree(self):
+        """The largest position, and the hexadecimal forms, x10 and X1F among them."""
         with support.temp_dir() as folder:
             with open(os.path.join(folder, "kurz.txt"), "wb") as f:
                 f.write(b"ok")
+            with open(os.path.join(folder, "lang.txt"), "wb") as f:
+                f.write(bytes(range(ord("A"), ord("A") + 40)))
             lines = self.program_lines("kurz.txt", "2147483647", cwd=folder)
             largest = re.search(r"Position (\S+) ", lines[-2]).group(1)
-            expect_quoted(page, f"Die gr\u00f6\u00dfte Position ist {largest}", "the largest position")
             # One more counts as 1.
             lines = self.program_lines("kurz.txt", "2147483648", cwd=folder)
             self.assertEqual(lines[-2], 'Das Zeichen "o" an Position 1 hat den ASCII-Wert 111.')
+            positions = {}
+            for argument in ("$1F", "0x1F", "x1F", "X1F", "x10"):
+                line = self.program_lines("lang.txt", argument, cwd=folder)[-2]
+                positions[argument] = int(re.search(r"Position (\d+) ", line).group(1))
+        self.assertEqual(len({positions[form] for form in ("$1F", "0x1F", "x1F", "X1F")}), 1,
+                         f"the forms of 31: {positions}")
+        for page, words in self.pages():
+            with self.subTest(page=page.path):
+                expect_quoted(words, page.claims["largest"].format(largest), "the largest position")
+                expect_quoted(words, page.claims["hexadecimal"].format(positions["X1F"], positions["x10"]),
+                              "the hexadecimal positions")
+        for document, text in self.documents():
+            with self.subTest(document=document):
+                for form in ("$1F", "0x1F", "x1F", "X1F", "x10"):
+                    self.assertTrue(form in text, f"{document} does not name the hexadecimal form {form}")
+
+    def test_line_ends_and_how_to_strip_them_agree(self):
+        """Every line ends in CR LF, also into a pipe; the example of each page that
+        strips the CR gives the report line without it."""
+        with support.temp_dir() as folder:
+            with open(os.path.join(folder, "brief.txt"), "wb") as f:
+                f.write(b"Hallo")
+            piped = support.run("brief.txt", "3", cwd=folder).stdout
+            self.assertEqual(piped.count(b"\r\n"), piped.count(b"\n"), "line ends into a pipe")
+            for page, words in self.pages():
+                with self.subTest(page=page.path):
+                    expect_quoted(words, page.claims["line ends"], "the line ends")
+                    example = re.search(r"\$ \w+=\$\((zeichenwert brief\.txt 3 \| tr -d '\\r' \| tail -n 1)\)",
+                                        words)
+                    self.assertIsNotNone(example, "the example that strips the CR")
+                    program = shlex.join(support.EMULATOR + [support.PROGRAM])
+                    script = f'zeichenwert() {{ {program} "$@"; }}; printf %s "$({example.group(1)})"'
+                    completed = subprocess.run(["sh", "-c", script], cwd=folder, capture_output=True, timeout=60)
+                    self.assertEqual(completed.stdout, b'Das Zeichen "l" an Position 3 hat den ASCII-Wert 108.',
+                                     "what the example gives")
 
     def test_locale_example_agrees(self):
-        """The page's example for a Windows-1252 file in a UTF-8 locale."""
-        page = rendered_words()
+        """The pages' example for a Windows-1252 file in a UTF-8 locale."""
         example = "LC_ALL=C zeichenwert alt.txt 3"
-        expect_quoted(page, example, "the example of a Windows-1252 file")
+        for page, words in self.pages():
+            with self.subTest(page=page.path):
+                expect_quoted(words, example, "the example of a Windows-1252 file")
         with support.temp_dir() as folder:
             with open(os.path.join(folder, "alt.txt"), "wb") as f:
                 f.write("Gr\u00fc\u00dfe".encode("cp1252"))
@@ -166,35 +302,33 @@ class ManualPageTest(package_checks.PackageTest):
                          support.banner() + b'Das Zeichen "\x81" an Position 3 hat den ASCII-Wert 129.\r\n')
 
     def test_error_codes_and_exit_statuses_agree(self):
-        """The runtime's report when standard output is closed (the page's example)
-        and the error code of a full disk, in the page and the READMEs."""
-        page = rendered_words()
+        """The runtime's report when standard output is closed (the pages' example)
+        and the error code of a full disk, in the pages and the READMEs."""
         closed = subprocess.run(["sh", "-c", 'exec "$@" >&-', "sh"] + support.EMULATOR + [support.PROGRAM],
                                 stdin=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=60)
-        expect_quoted(page, f"{closed.returncode} Ein Fehler wurde nicht abgefangen, etwa weil die "
-                            "Standardausgabe geschlossen ist", "the exit status of a failure not caught")
         report = closed.stderr.decode("utf-8").split("\r\n")
-        # The page's example names the program zeichenwert at an address of its own.
-        example = re.search(r"Exception EInOutError in Modul zeichenwert bei [0-9A-F]{16}\.", page)
-        self.assertIsNotNone(example, "the page's example of the runtime's report")
         self.assertRegex(report[0], r"^Exception EInOutError in Modul \S+ bei [0-9A-F]+\.$", "the report")
-        expect_quoted(page, f"{example.group(0)} {report[1]}", "the report of closed standard output")
-
         with open("/dev/full", "wb") as full:
             disk_full = subprocess.run(support.EMULATOR + [support.PROGRAM], stdin=subprocess.DEVNULL,
                                        stdout=full, stderr=subprocess.PIPE, timeout=60)
         full_code = re.search(r"E/A-Fehler (\d+)\.", disk_full.stderr.decode("utf-8")).group(1)
-        expect_quoted(page, f"EInOutError: E/A-Fehler {full_code} bei vollem Datentr\u00e4ger",
-                      "the message of a full disk")
         closed_code = re.search(r"E/A-Fehler (\d+)", report[1]).group(1)
-        for document in ("README.md", "packaging/README.in", "packaging/LIESMICH.txt.in"):
-            with open(os.path.join(SOURCE_DIR, document), encoding="utf-8") as f:
-                codes = set(re.findall(r"E/A-Fehler (\d+)", f.read()))
+        for page, words in self.pages():
+            with self.subTest(page=page.path):
+                expect_quoted(words, page.claims["failure"].format(closed.returncode),
+                              "the exit status of a failure not caught")
+                # The page's example names the program zeichenwert at an address of its own.
+                example = re.search(r"Exception EInOutError in Modul zeichenwert bei [0-9A-F]{16}\.", words)
+                self.assertIsNotNone(example, "the page's example of the runtime's report")
+                expect_quoted(words, f"{example.group(0)} {report[1]}", "the report of closed standard output")
+                expect_quoted(words, page.claims["disk full"].format(full_code), "the message of a full disk")
+        for document, text in self.documents():
             with self.subTest(document=document):
+                codes = set(re.findall(r"E/A-Fehler (\d+)", text))
                 self.assertLessEqual(codes, {full_code, closed_code}, "the error codes shown")
 
     def test_keys_at_the_prompt_agree(self):
-        """Ctrl+Z and Ctrl+\\ as keys, and the status of Ctrl+C, in the page and the READMEs."""
+        """Ctrl+Z and Ctrl+\\ as keys, and the status of Ctrl+C, in the pages and the READMEs."""
         values = []
         for key in (b"\x1a", b"\x1c"):
             terminal, code = run_keys(key)
@@ -202,21 +336,18 @@ class ManualPageTest(package_checks.PackageTest):
             values.append(int(re.search(rb"ASCII-Wert (\d+)\.", terminal.output).group(1)))
         _, code = run_keys(b"\x03")
         self.assertEqual(code, -signal.SIGINT, "Ctrl+C at the prompt")
-        page = rendered_words()
-        expect_quoted(page, f"werden Strg+Z und Strg+\\ als die Tasten {values[0]} und {values[1]} gelesen, "
-                            "nicht als Anhalten und Abbrechen; Strg+C beendet das Programm", "the keys 26 and 28")
-        expect_quoted(page, f"durch das Signal SIGINT (in der Shell Status {128 + signal.SIGINT})",
-                      "the status of Ctrl+C")
+        for page, words in self.pages():
+            with self.subTest(page=page.path):
+                expect_quoted(words, page.claims["keys"].format(*values), "the keys 26 and 28")
+                expect_quoted(words, page.claims["interrupt"].format(128 + signal.SIGINT), "the status of Ctrl+C")
         claims = {
             "README.md": f"werden Strg+Z und Strg+\\ als die Tasten {values[0]} und {values[1]} gelesen",
             "packaging/README.in": f"werden Strg+Z und Strg+\\ als die Tasten {values[0]} und {values[1]} gelesen",
             "packaging/LIESMICH.txt.in": f"Strg+Z und Strg+\\ als Tasten gelesen ({values[0]} und {values[1]})",
         }
-        for document, claim in claims.items():
-            with open(os.path.join(SOURCE_DIR, document), encoding="utf-8") as f:
-                text = " ".join(f.read().split())
+        for document, text in self.documents():
             with self.subTest(document=document):
-                self.assertIn(claim, text)
+                self.assertIn(claims[document], text)
 
 
 if __name__ == "__main__":

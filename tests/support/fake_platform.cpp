@@ -105,13 +105,24 @@ bool TFakeSystem::FileExists(const std::u16string& Name) {
   return Files.count(Name) != 0;
 }
 
-TArgumentMeaning TFakeSystem::WholeArgumentMeaning(const std::u16string& Argument) {
-  if (!PosixArguments) return TArgumentMeaning::Searched;
-  const auto EntryExists = [this](const std::u16string& Name) {
-    return Files.count(Name) != 0 || Directories.count(Name) != 0 || DanglingLinks.count(Name) != 0;
+namespace {
+/// The scripted files, directories and links as the argument rules see them.
+TPathLookup PathsOf(const TFakeSystem& System) {
+  const auto EntryExists = [&System](const std::u16string& Name) {
+    return System.Files.count(Name) != 0 || System.Directories.count(Name) != 0 ||
+           System.DanglingLinks.count(Name) != 0;
   };
-  const auto IsDirectory = [this](const std::u16string& Name) { return Directories.count(Name) != 0; };
-  return ArgumentMeaningWithSlashPaths(Argument, {EntryExists, IsDirectory});
+  const auto IsDirectory = [&System](const std::u16string& Name) { return System.Directories.count(Name) != 0; };
+  return {EntryExists, IsDirectory};
+}
+}  // namespace
+
+TArgumentMeaning TFakeSystem::WholeArgumentMeaning(const std::u16string& Argument) {
+  return PosixArguments ? ArgumentMeaningWithSlashPaths(Argument, PathsOf(*this)) : TArgumentMeaning::Searched;
+}
+
+bool TFakeSystem::ProcessArgumentIsFile(const std::u16string& Argument) {
+  return PosixArguments && ProcessArgumentNamesEntry(Argument, PathsOf(*this));
 }
 
 namespace {

@@ -88,8 +88,9 @@ class TFakeSystem : public TSystem {
   std::set<std::u16string> Directories;              ///< names that lead to a directory
   std::set<std::u16string> DanglingLinks;            ///< links whose target is missing
   std::map<std::u16string, int> OpenErrors;          ///< name to error code of OpenFile
-  /// Whole arguments mean what they mean on POSIX: "/" separates directories, and
-  /// "--help" and "--version" are switches. Otherwise every argument is searched.
+  /// Whole arguments mean what they mean on POSIX: "/" separates directories,
+  /// "--help" and "--version" are switches, and a process argument that names an
+  /// entry as given is a file argument. Otherwise every argument is searched.
   bool PosixArguments = false;
   int ReadError = 0;                                 ///< error code of reads after ReadErrorAfter bytes
   std::size_t ReadErrorAfter = 0;
@@ -109,6 +110,7 @@ class TFakeSystem : public TSystem {
   char16_t UpperCase(char16_t Unit) override;
   bool FileExists(const std::u16string& Name) override;
   TArgumentMeaning WholeArgumentMeaning(const std::u16string& Argument) override;
+  bool ProcessArgumentIsFile(const std::u16string& Argument) override;
   std::unique_ptr<TFile> OpenFile(const std::u16string& Name, int& ErrorCode) override;
   std::unique_ptr<TAnsiDecoder> NewAnsiDecoder() override { return AnsiDecoder(); }
   bool ParentProcess(TParentProcess& Process) override;
