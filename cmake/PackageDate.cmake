@@ -1,8 +1,8 @@
 # The date of the packages, run by cpack before each generator (CPACK_PROJECT_CONFIG_FILE,
-# set in Packaging.cmake). The same commit gives the same bytes whoever packs it and when:
-# CPack dates every file and folder of a .deb or .zip, and the .deb's own members, with
-# SOURCE_DATE_EPOCH when it is set, and the MinGW-w64 strip that CPack runs on the Windows
-# program writes it into the PE header's time stamp. It is, in this order:
+# set in Packaging.cmake), so that the same commit gives the same bytes whoever packs it
+# and when. It goes into SOURCE_DATE_EPOCH, where CPack, the MinGW-w64 strip that CPack
+# runs on the Windows program (the PE header's time stamp) and PackageNormalise.cmake
+# take it from. It is, in this order:
 #   SOURCE_DATE_EPOCH, when the environment sets it (https://reproducible-builds.org);
 #   the time of the last commit, when the source folder is a git work tree of its own;
 #   the date of the newest entry of packaging/changelog, as dpkg-buildpackage takes it,

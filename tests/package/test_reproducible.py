@@ -9,11 +9,14 @@ build's date; no file holds the path of the source folder or of a build tree.
 Argument: the folder of the packages that scripts/package made (build/packages)."""
 
 import difflib
+import email.utils
 import gzip
 import hashlib
 import io
 import json
 import os
+import re
+import shutil
 import stat
 import struct
 import subprocess
@@ -32,13 +35,40 @@ FOLDER = os.path.abspath(sys.argv[-1])
 OLD_DATE = 1_000_000_000
 
 
+def git(*args):
+    """What git says in the source folder."""
+    return subprocess.run([package_checks.need_tool("git", "git"), "-C", SOURCE_DIR, *args], capture_output=True,
+                          check=True, text=True, timeout=60).stdout
+
+
 def build_date():
-    """The date the packages must carry, found as the packing finds it."""
+    """The date the packages must carry: SOURCE_DATE_EPOCH, else the last commit's time."""
     if "SOURCE_DATE_EPOCH" in os.environ:
         return int(os.environ["SOURCE_DATE_EPOCH"])
-    git = package_checks.need_tool("git", "git")
-    return int(subprocess.run([git, "-C", SOURCE_DIR, "log", "-1", "--format=%ct"], capture_output=True,
-                              check=True, text=True, timeout=60).stdout)
+    return int(git("log", "-1", "--format=%ct"))
+
+
+def changelog_date(path):
+    """The time of the changelog's newest entry, read from its trailer line
+    (" -- name <address>  Tue, 15 Dec 2026 07:00:00 +0000")."""
+    with open(path, encoding="utf-8") as f:
+        trailer = next(line for line in f if line.startswith(" -- "))
+    return int(email.utils.parsedate_to_datetime(trailer.split(">  ", 1)[1]).timestamp())
+
+
+def packing_date(folder, source_date_epoch=None):
+    """The date PackageDate.cmake finds for a source folder, and where it found it."""
+    env = {key: value for key, value in os.environ.items() if key != "SOURCE_DATE_EPOCH"}
+    if source_date_epoch is not None:
+        env["SOURCE_DATE_EPOCH"] = source_date_epoch
+    cmake = package_checks.need_tool("cmake", "cmake")
+    output = subprocess.run([cmake, f"-DCPACK_ZEICHENWERT_SOURCE_DIR={folder}", "-P",
+                             os.path.join(SOURCE_DIR, "cmake", "PackageDate.cmake")],
+                            capture_output=True, check=True, text=True, env=env, timeout=60).stdout
+    found = re.search(r"Package date: (\d+) .*, from (.+)$", output, re.M)
+    if found is None:
+        raise AssertionError(f"no package date in {output!r}")
+    return int(found.group(1)), found.group(2)
 
 
 def package_presets():
@@ -114,7 +144,9 @@ def zip_members(data):
 def listing(name, data):
     """One line per member and entry of a package, with its date, owner, mode and digest:
     what a failure shows of two packages that differ."""
-    digest = lambda content: hashlib.sha256(content).hexdigest()[:16] if content is not None else "-"
+    def digest(content):
+        return hashlib.sha256(content).hexdigest()[:16] if content is not None else "-"
+
     lines = []
     if name.endswith(".deb"):
         for member, date, user, group, mode, content in ar_members(data):
@@ -151,9 +183,7 @@ class ChangedDates:
             for folder, _, files in os.walk(tree):
                 for path in [folder] + [os.path.join(folder, name) for name in files]:
                     os.utime(path, ns=(now, now), follow_symlinks=False)
-        tracked = subprocess.run(["git", "-C", SOURCE_DIR, "ls-files", "-z"], capture_output=True, check=True,
-                                 timeout=60).stdout.decode().split("\0")
-        for name in filter(None, tracked):
+        for name in filter(None, git("ls-files", "-z").split("\0")):
             path = os.path.join(SOURCE_DIR, name)
             if os.path.isfile(path) and not os.path.islink(path):
                 before = os.stat(path)
@@ -245,6 +275,18 @@ class ReproducibleTest(package_checks.PackageTest):
                             owner = (int.from_bytes(ids[2:user_end], "little"),
                                      int.from_bytes(ids[user_end + 1:user_end + 1 + ids[user_end]], "little"))
                             self.assertEqual(owner, (0, 0), f"user and group in the {where} header of {info.filename}")
+
+    def test_date_without_git_history_or_from_the_environment(self):
+        """A source folder without history of its own (an unpacked tarball, here in the
+        build folder of this work tree) gives the changelog's date; SOURCE_DATE_EPOCH
+        comes before both."""
+        changelog = os.path.join(SOURCE_DIR, "packaging", "changelog")
+        with tempfile.TemporaryDirectory(prefix="zeichenwert-source-", dir=FOLDER) as folder:
+            os.mkdir(os.path.join(folder, "packaging"))
+            shutil.copy(changelog, os.path.join(folder, "packaging"))
+            self.assertEqual(packing_date(folder), (changelog_date(changelog), "packaging/changelog"))
+            self.assertEqual(packing_date(folder, "1234567890"), (1234567890, "SOURCE_DATE_EPOCH"))
+        self.assertEqual(packing_date(SOURCE_DIR), (int(git("log", "-1", "--format=%ct")), "the last commit"))
 
     def test_compressed_files_name_no_file_and_no_time(self):
         found = 0
