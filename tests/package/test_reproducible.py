@@ -201,8 +201,7 @@ class ReproducibleTest(package_checks.PackageTest):
     def setUpClass(cls):
         cls.date = build_date()
         cls.first = packages(FOLDER)
-        if not any(name.endswith(".deb") for name in cls.first) or not any(name.endswith(".zip")
-                                                                         for name in cls.first):
+        if not {".deb", ".zip"} <= {os.path.splitext(name)[1] for name in cls.first}:
             raise AssertionError(f"no .deb or no .zip in {FOLDER}: {sorted(cls.first)}")
         presets = package_presets()
         cpack = package_checks.need_tool("cpack", "cmake")
