@@ -119,6 +119,12 @@ set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_VERBATIM_VARIABLES ON)
+# The same commit gives the same packages, byte for byte, whoever packs them, where and
+# when: PackageDate.cmake dates them, PackageNormalise.cmake fixes what CPack leaves to
+# the packer.
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/PackageDate.cmake)
+set(CPACK_ZEICHENWERT_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/PackageNormalise.cmake)
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)

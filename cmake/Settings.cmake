@@ -12,6 +12,10 @@ if(WIN32)
   # The exe runs alone, without the MinGW runtime DLLs beside it, and starts without
   # loading any of them.
   target_link_options(zeichenwert_settings INTERFACE -static)
+  # The PE header's time stamp is 0, not the time of the link, so that the same sources
+  # give the same exe. (The strip that packing runs writes SOURCE_DATE_EPOCH there:
+  # PackageDate.cmake.)
+  target_link_options(zeichenwert_settings INTERFACE LINKER:--no-insert-timestamp)
   # The 64-bit Windows stack is aligned to 16 bytes only, and GCC does not realign it
   # for a 32- or 64-byte vector that it spills: an aligned move there faults. The
   # assembler writes every aligned vector move as its unaligned twin, which costs
