@@ -172,7 +172,7 @@ class TWin32System : public TSystem {
     return std::make_unique<TWin32File>(Handle);
   }
 
-  std::unique_ptr<TAnsiDecoder> NewAnsiDecoder() override { return win32::NewCodePageDecoder(GetACP()); }
+  TAnsiCodePage AnsiCodePage() override { return win32::CodePageOf(GetACP()); }
 
   bool ParentProcess(TParentProcess& Parent) override {
     DWORD Id = 0;

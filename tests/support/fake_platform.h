@@ -94,8 +94,8 @@ class TFakeSystem : public TSystem {
   bool PosixArguments = false;
   int ReadError = 0;                                 ///< error code of reads after ReadErrorAfter bytes
   std::size_t ReadErrorAfter = 0;
-  /// The decoder of the ANSI code page: Windows-1252, whatever the machine's locale.
-  std::function<std::unique_ptr<TAnsiDecoder>()> AnsiDecoder = NewCp1252AnsiDecoder;
+  /// The ANSI code page: Windows-1252, whatever the machine's locale.
+  std::function<TAnsiCodePage()> NewAnsiCodePage = Cp1252AnsiCodePage;
   std::optional<TParentProcess> Parent;              ///< std::nullopt: cannot be told
 
   // Record.
@@ -112,7 +112,7 @@ class TFakeSystem : public TSystem {
   TArgumentMeaning WholeArgumentMeaning(const std::u16string& Argument) override;
   bool ProcessArgumentIsFile(const std::u16string& Argument) override;
   std::unique_ptr<TFile> OpenFile(const std::u16string& Name, int& ErrorCode) override;
-  std::unique_ptr<TAnsiDecoder> NewAnsiDecoder() override { return AnsiDecoder(); }
+  TAnsiCodePage AnsiCodePage() override { return NewAnsiCodePage(); }
   bool ParentProcess(TParentProcess& Process) override;
 };
 
