@@ -133,16 +133,7 @@ class TPosixConsole : public TConsoleDevice {
   // signal handlers (terminal.h).
   void SetInputModeOnInterrupt(std::optional<std::uint32_t> /*Mode*/) override {}
 
-  TIoResult ReadStreamChar(char16_t& Char) override {
-    switch (text::ReadStreamChar(FInput, Char)) {
-      case text::TByteRead::Byte:
-        return TIoResult::Done();
-      case text::TByteRead::Error:
-        return TIoResult::Failed(posix::WindowsErrorCode(FInput.Error(), posix::TTransfer::Read));
-      default:
-        return TIoResult::EndOfInput();
-    }
-  }
+  TIoResult ReadStreamChar(char16_t& Char) override { return InputResult(text::ReadStreamChar(FInput, Char)); }
 
   TOutputKind OutputKind() override {
     struct stat Info;
@@ -197,6 +188,11 @@ class TPosixConsole : public TConsoleDevice {
         return TWriteReport{TIoResult::Failed(posix::WindowsErrorCode(errno, posix::TTransfer::Write)), 0};
       }
     });
+  }
+
+  /// The result of the read of standard input that gave Read, just made.
+  TIoResult InputResult(text::TByteRead Read) const {
+    return ByteReadResult(Read, posix::WindowsErrorCode(FInput.Error(), posix::TTransfer::Read));
   }
 
   /// Ends a wait for a key: the rest of a paste that the terminal marks discarded,
