@@ -36,18 +36,19 @@ void TFakeConsole::SetMode(TStdHandle Handle, std::uint32_t Mode) {
   }
 }
 
-bool TFakeConsole::ReadInputRecord(TInputRecord& Record) {
+TRecordRead TFakeConsole::ReadInputRecord(TInputRecord& Record) {
   OutputAtRead = Output;
   OutputModeAtRead = OutputMode;
   ErrorTextAtRead = ErrorText;
   InputModeAtRead = InputMode;
   InputModeAfterInterruptAtRead = InputModeOnInterrupt.value_or(InputMode);
   if (ReadThrowsBadAlloc) throw std::bad_alloc();
-  if (!InputIsConsole || Records.empty()) return false;
+  if (!InputIsConsole) return TRecordRead::NotConsole();
+  if (Records.empty()) return TRecordRead::Ended(RecordsEnd);
   Record = Records.front();
   Records.pop_front();
   if (IsKeyWithChar(Record)) Records.clear();
-  return true;
+  return TRecordRead::Taken();
 }
 
 void TFakeConsole::DiscardInput() {
