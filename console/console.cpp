@@ -139,7 +139,7 @@ char16_t ReadKeyChar() {
 void WriteText(std::u16string_view Text) {
   auto& Channel = runtime::StdOut();
   Channel.Write(Text);
-  Channel.Flush();
+  Channel.WriteOutIfCharDevice();
   if (const int Code = Channel.TakeError(); Code != 0) throw EInOutError(Code);
 }
 

@@ -219,7 +219,7 @@ TEST_F(ConsoleTest, WhatOutputHoldsIsWrittenOutBeforeTheKeyRead) {
   }
   // No byte changes: the rest follows at the end as before.
   WriteLine(u"ä");
-  runtime::StdOut().Close();
+  runtime::StdOut().WriteOut();
   EXPECT_EQ(Console.Output, "Zeichen: Zeichen: \xe4\r\n");
 }
 

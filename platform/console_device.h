@@ -15,8 +15,8 @@ namespace platform {
 
 /// What standard output is, as the output channel asks when it opens.
 enum class TOutputKind {
-  Console,     ///< a console (a terminal on POSIX): given UTF-16 text to show as it stands, flushed per write
-  CharDevice,  ///< a character device that is no console (NUL, COM1): console code page, flushed per write
+  Console,     ///< a console (a terminal on POSIX): given UTF-16 text to show as it stands, written out per text
+  CharDevice,  ///< a character device that is no console (NUL, COM1): console code page, written out per text
   Other,       ///< a disk file or a pipe: ANSI code page, written when the buffer fills
   Unknown      ///< no usable handle: the channel does not open
 };

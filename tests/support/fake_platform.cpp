@@ -168,11 +168,12 @@ std::unique_ptr<TFile> TFakeSystem::OpenFile(const std::u16string& Name, int& Er
 TFakePlatform::TFakePlatform()
     : FPreviousDevice(SetConsoleDevice(&Console)),
       FPreviousSystem(SetSystem(&System)) {
-  runtime::StdOut().Reset();
+  // A channel that has not opened yet: it opens on the fake console at its first text.
+  runtime::StdOut() = runtime::TOutputChannel();
 }
 
 TFakePlatform::~TFakePlatform() {
-  runtime::StdOut().Reset();
+  runtime::StdOut() = runtime::TOutputChannel();
   SetConsoleDevice(FPreviousDevice);
   SetSystem(FPreviousSystem);
 }
