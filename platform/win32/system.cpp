@@ -169,6 +169,7 @@ class TWin32System : public TSystem {
       ErrorCode = LastError();
       return nullptr;
     }
+    ErrorCode = 0;
     return std::make_unique<TWin32File>(Handle);
   }
 
