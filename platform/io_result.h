@@ -1,10 +1,17 @@
 #pragma once
 
+#include <cstddef>
+
 #include "text/key_decoder.h"
 
 // How a read or a write of the platform layer ended: one outcome, and the system's
-// error code when the call failed. Target-independent.
+// error code when the call failed; and how much one system call is handed.
+// Target-independent.
 namespace platform {
+
+/// The largest piece of a buffer handed to one system read or write call, which
+/// every target takes whole: a count that a DWORD and a 32-bit ssize_t hold.
+inline constexpr std::size_t kMaxIoPiece = 0x40000000;
 
 /// How a read or a write ended.
 enum class TIoOutcome {
