@@ -330,7 +330,9 @@ class TUtf8Blocks {
     }
     FPlain += (kGroupVectors - Count) * kVector;
     if constexpr (!Replacing) {
-      for (std::size_t k = 0; k < Count; ++k) FError = _mm256_or_si256(FError, Check(At + Listed[k] * kVector, FCounts));
+      for (std::size_t k = 0; k < Count; ++k) {
+        FError = _mm256_or_si256(FError, Check(At + Listed[k] * kVector, FCounts));
+      }
     } else {
       // After a group that passed the check the next one is counted as well-formed
       // first, and only counted again vector by vector when the check fails there.
