@@ -43,6 +43,7 @@ class TUtf8AnsiSystem : public platform::TSystem {
     return Real().OpenFile(Name, ErrorCode);
   }
   std::unique_ptr<platform::TAnsiDecoder> NewAnsiDecoder() override { return platform::NewUtf8AnsiDecoder(); }
+  bool ParentProcess(platform::TParentProcess& Parent) override { return Real().ParentProcess(Parent); }
 
  private:
   static platform::TSystem& Real() { return platform::RealSystem(); }
