@@ -2,9 +2,10 @@
 // processor runs, block by block over up to 64 MiB of a file, each block first
 // copied into the buffer the kernel reads, as a read leaves it; only the kernel is
 // timed. Prints nanoseconds per byte, the least of several passes, which load from
-// elsewhere on the machine disturbs least. (A block kept hot in the cache instead
-// flatters kernels that load more, such as those that read the bytes before each
-// vector again.)
+// elsewhere on the machine disturbs least, and the same in clock cycles per byte at
+// the clock rate measured before and after the kernels. (A block kept hot in the
+// cache instead flatters kernels that load more, such as those that read the bytes
+// before each vector again.)
 //
 //   scan_bench FILE [SKIP]
 //
@@ -46,6 +47,31 @@ double NanosecondsPerByte(const std::vector<std::uint8_t>& Bytes, const TKernel&
   return Best;
 }
 
+// The processor's clock rate in GHz, the best of several tries: a chain of dependent
+// additions takes one cycle each on every processor the program is built for, and
+// the empty assembler statement between them keeps the compiler from merging them.
+// The time stamp counter would not do: it runs at a fixed rate, not at the clock.
+double ClockGigahertz() {
+  constexpr int kTurns = 10'000'000;
+  constexpr int kChain = 8;
+  double Best = 0;
+  std::uint64_t Value = 1;
+  for (int Try = 0; Try < 5; ++Try) {
+    const auto Start = std::chrono::steady_clock::now();
+    for (int Turn = 0; Turn < kTurns; ++Turn) {
+      for (int k = 0; k < kChain; ++k) {
+        Value += static_cast<std::uint64_t>(Turn);
+        asm volatile("" : "+r"(Value));
+      }
+    }
+    const std::chrono::duration<double, std::nano> Time = std::chrono::steady_clock::now() - Start;
+    Best = std::max(Best, kTurns * kChain / Time.count());
+  }
+  volatile std::uint64_t Sink = Value;
+  static_cast<void>(Sink);
+  return Best;
+}
+
 }  // namespace
 
 int main(int ArgC, char** ArgV) {
@@ -62,8 +88,8 @@ int main(int ArgC, char** ArgV) {
     std::fprintf(stderr, "%s holds less than one block (%zu bytes)\n", ArgV[1], filetext::kFileBlockSize);
     return 2;
   }
-  std::printf("%zu blocks, ns/byte     %9s %9s %9s %9s %9s\n", Bytes.size() / filetext::kFileBlockSize, "bytes", "utf8",
-              "utf8-repl", "valid", "utf16");
+  const double GigahertzBefore = ClockGigahertz();
+  std::vector<std::vector<double>> Rows;
   for (const filetext::TScanKernels* Kernels : filetext::AvailableScanKernels()) {
     const TKernel Measured[] = {
         [Kernels](const std::uint8_t* Data, std::size_t Size) { return Kernels->CountBytes(Data, Size, false).Units; },
@@ -78,9 +104,21 @@ int main(int ArgC, char** ArgV) {
           return Kernels->CountUnits16(Data, Size / 2, false, false).Units;
         },
     };
-    std::printf("%-22s", Kernels->Name);
-    for (const TKernel& Kernel : Measured) std::printf(" %9.4f", NanosecondsPerByte(Bytes, Kernel));
-    std::printf("\n");
+    Rows.emplace_back();
+    for (const TKernel& Kernel : Measured) Rows.back().push_back(NanosecondsPerByte(Bytes, Kernel));
+  }
+  const double GigahertzAfter = ClockGigahertz();
+  const double Gigahertz = (GigahertzBefore + GigahertzAfter) / 2;
+  std::printf("%zu blocks of %zu bytes; clock %.3f GHz before, %.3f after\n", Bytes.size() / filetext::kFileBlockSize,
+              filetext::kFileBlockSize, GigahertzBefore, GigahertzAfter);
+  for (const double Scale : {1.0, Gigahertz}) {
+    std::printf("%-22s %9s %9s %9s %9s %9s\n", Scale == 1.0 ? "ns/byte" : "cycles/byte", "bytes", "utf8", "utf8-repl",
+                "valid", "utf16");
+    for (std::size_t k = 0; k < Rows.size(); ++k) {
+      std::printf("%-22s", filetext::AvailableScanKernels()[k]->Name);
+      for (const double NanosecondsPerByte : Rows[k]) std::printf(" %9.4f", NanosecondsPerByte * Scale);
+      std::printf("\n");
+    }
   }
   return 0;
 }

@@ -112,6 +112,19 @@ TEST(FileTextLookup, IllFormedUtf8FarBehindThePositionFailsTheLoad) {
   EXPECT_THROW(LookupIn(Platform.System, u"schlecht.txt", 3), runtime::EEncodingError);
 }
 
+// Every read lands on a page boundary: the system's copy from its cache into a buffer
+// that starts 16 bytes past a page, where the C library puts a large block, runs at a
+// fifth of the speed on some processors.
+TEST(FileTextLookup, ReadsLandOnAPageBoundary) {
+  TFakePlatform Platform;
+  Platform.System.Files[u"t.txt"] = std::string(3 * kFileBlockSize, 'a');
+  EXPECT_EQ(LookupIn(Platform.System, u"t.txt", 3 * static_cast<std::int64_t>(kFileBlockSize)), u'a');
+  ASSERT_GE(Platform.System.ReadBuffers.size(), 3u);
+  for (const void* Buffer : Platform.System.ReadBuffers) {
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(Buffer) % 4096, 0u);
+  }
+}
+
 // The file is read no further than the answer needs: a read error behind that point
 // goes unnoticed, one before it fails the load.
 TEST(FileTextLookup, ReadErrorFailsTheLoadOnlyWhenItsBytesAreNeeded) {

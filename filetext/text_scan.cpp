@@ -116,79 +116,105 @@ TSecondBytes SecondBytes(std::uint64_t Before, std::uint64_t Word) {
 // UTF-8 eight bytes at a time, by the rules of scan::TReplacingUnits. Strict: a run
 // is well-formed when the continuation bytes are exactly those that the lead bytes
 // before them require, and each of them continues its unit.
+//
+// Most words go in groups of kGroupWords, in two passes, as in the vector kernels: the
+// first takes the line breaks and NUL of every word and lists the words with a byte
+// 0x80 or above or after a word whose last three bytes hold one; the second checks
+// and counts only the listed words. A branch on each word instead guesses wrong on
+// many words of prose, where four in ten hold a multi-byte character. The words not
+// listed are ASCII, one unit a byte.
+constexpr std::size_t kGroupWords = 256;
+
 template <bool Strict>
 class TUtf8Words {
  public:
   explicit TUtf8Words(bool PrevCR) : FWasCR(PrevCR ? 1 : 0) {}
 
-  void Add(std::uint64_t Word) {
+  // One word (scan::ForEachBlock), looked at in full.
+  void operator()(const std::uint8_t* At) {
+    const std::uint64_t Word = scan::LoadLittle64(At);
+    AddLines(Word);
+    Check(At);
+    FPrevHigh = Word & kHighBits;
+  }
+
+  // kGroupWords words from At.
+  void Group(const std::uint8_t* At) {
+    // A lead among the last three bytes of the word before may need bytes of this one.
+    constexpr std::uint64_t kLastThree = 0x8080800000000000;
+    std::uint8_t Listed[kGroupWords];
+    std::size_t Count = 0;
+    for (std::size_t k = 0; k < kGroupWords; ++k) {
+      const std::uint64_t Word = scan::LoadLittle64(At + 8 * k);
+      AddLines(Word);
+      const std::uint64_t High = Word & kHighBits;
+      Listed[Count] = static_cast<std::uint8_t>(k);
+      Count += (High | (FPrevHigh & kLastThree)) != 0;
+      FPrevHigh = High;
+    }
+    FPlain += 8 * (kGroupWords - Count);
+    for (std::size_t k = 0; k < Count; ++k) Check(At + 8 * Listed[k]);
+  }
+
+  bool HasNul() const { return FHasNul; }
+  bool Valid() const { return FError == 0; }
+  /// Units of the words added, Padding blanks among them not counted.
+  std::uint64_t Units(std::uint64_t Padding) const {
+    return scan::TotalUnits(FUnits.Units() + FPlain - Padding, FExtra);
+  }
+
+ private:
+  void AddLines(std::uint64_t Word) {
     if (AnyBelow0E(Word) == 0) {
       FWasCR = 0;
     } else {
       if (EqualBytes(Word, 0) != 0) FHasNul = true;
       FExtra += WordLineExtra(Word, FWasCR);
     }
-    // A lead among the last three bytes of the word before may need bytes of this one.
-    constexpr std::uint64_t kLastThree = 0x8080800000000000;
-    if ((Word & kHighBits) == 0 && (!Strict || (FLast & kLastThree) == 0)) {
-      FUnits.Plain();
-      FLast = Word;
-      return;
-    }
-    const std::uint64_t Before1 = (Word << 8) | (FLast >> 56);
+  }
+
+  // The word at At, with the three bytes before it. The last word checked before
+  // may lie further back, but then it ends in three ASCII bytes, as FUnits needs.
+  void Check(const std::uint8_t* At) {
+    const std::uint64_t Word = scan::LoadLittle64(At);
     const std::uint64_t Cont = Word & ~(Word << 1) & kHighBits;
     if (!Strict && Cont == 0) {
       FUnits.Plain();
-      FLast = Word;
       return;
     }
+    const std::uint64_t Before1 = scan::LoadLittle64(At - 1);
     const TSecondBytes Second = SecondBytes(Before1, Word);
     const std::uint64_t Continues = FUnits.Mixed(Cont, Second.Pair, Second.Pair3, Second.Pair4);
     if constexpr (Strict) {
       // The bytes that the lead bytes before them require to be continuation bytes.
-      const std::uint64_t Before2 = (Word << 16) | (FLast >> 48);
-      const std::uint64_t Before3 = (Word << 24) | (FLast >> 40);
+      const std::uint64_t Before2 = scan::LoadLittle64(At - 2);
+      const std::uint64_t Before3 = scan::LoadLittle64(At - 3);
       const std::uint64_t Must = (Before1 & (Before1 << 1)) | (Before2 & (Before2 << 1) & (Before2 << 2)) |
                                  (Before3 & (Before3 << 1) & (Before3 << 2) & (Before3 << 3));
       FError |= ((Must & kHighBits) ^ Cont) | (Cont & ~Continues);
     }
-    FLast = Word;
   }
 
-  bool HasNul() const { return FHasNul; }
-  bool Valid() const { return FError == 0; }
-  /// Units of the words added, Padding blanks among them not counted.
-  std::uint64_t Units(std::uint64_t Padding) const { return scan::TotalUnits(FUnits.Units() - Padding, FExtra); }
-
- private:
-  scan::TReplacingUnits<8> FUnits;
+  scan::TReplacingUnits<8> FUnits;    // of the words checked
+  std::uint64_t FPlain = 0;           // bytes of the words not checked
   std::int64_t FExtra = 0;
   std::uint64_t FWasCR;
   bool FHasNul = false;
-  std::uint64_t FLast = 0x2020202020202020;  // the word before; blanks before the run
+  std::uint64_t FPrevHigh = 0;        // the bytes 0x80 or above of the word before
   std::uint64_t FError = 0;
 };
 
 // Strict: an ill-formed sequence makes the run invalid, and after U+0000 the rest
 // must still be well-formed; a sequence cut off by the run's end is ill-formed, which
-// a last word of blanks shows. Replacing: the count stops at U+0000.
+// a last word of blanks shows. Replacing: the count ends at U+0000.
 template <bool Strict>
 TRunCount CountUtf8Run(const std::uint8_t* Data, std::size_t Size, bool PrevCR) {
   TRunCount Result;
   TUtf8Words<Strict> Words(PrevCR);
-  std::size_t i = 0;
-  for (; i + 8 <= Size; i += 8) {
-    Words.Add(scan::LoadLittle64(Data + i));
-    if (!Strict && Words.HasNul()) {
-      Result.HasNul = true;
-      return Result;
-    }
-  }
-  std::size_t Padding = 0;
-  if (i < Size || Strict) {
-    const scan::TStage<8> Last(Data, i, Size - i);
-    Words.Add(scan::LoadLittle64(Last.Block()));
-    Padding = 8 - (Size - i);
+  std::size_t Padding = scan::ForEachBlock<8, kGroupWords>(Data, Size, Words);
+  if (Strict && Padding == 0 && Size > 0) {
+    Words(scan::TStage<8>(Data, Size, 0).Block());
+    Padding = 8;
   }
   Result.HasNul = Words.HasNul();
   Result.Valid = !Strict || Words.Valid();

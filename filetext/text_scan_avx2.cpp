@@ -31,9 +31,6 @@ inline __m256i Table(const std::uint8_t (&Entries)[16]) {
 
 inline std::uint32_t Mask(__m256i Flags) { return static_cast<std::uint32_t>(_mm256_movemask_epi8(Flags)); }
 
-// The masks of two vectors as one of 64 bits, the first vector's in the low half.
-inline std::uint64_t Mask(__m256i Low, __m256i High) { return Mask(Low) | (std::uint64_t{Mask(High)} << 32); }
-
 inline __m256i HighNibbles(__m256i Input) { return _mm256_and_si256(_mm256_srli_epi16(Input, 4), Bytes(0x0F)); }
 
 inline __m256i LowNibbles(__m256i Input) { return _mm256_and_si256(Input, Bytes(0x0F)); }
@@ -167,20 +164,19 @@ TRunCount CountUnits16(const std::uint8_t* Data, std::size_t Count, bool BigEndi
   return Result;
 }
 
-// UTF-8 is taken 64 bytes at a time, two vectors (scan::ForEachBlock); the bytes
-// before a vector come from the vector before it, kept in a register, which is zero
-// (ASCII) before the run.
+// UTF-8 goes in blocks of two vectors (scan::ForEachBlock).
 constexpr std::size_t kBlock = 2 * kVector;
 
-// UTF-16 units of a sequence, by the high nibble of each byte: one for ASCII and for
-// each lead byte, two for the lead of a four-byte sequence (a surrogate pair).
-constexpr std::uint8_t kUnitsByHigh[16] = {1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 2};
 // A byte above these, in the last three places of a vector, starts a sequence
 // that goes on in the next one.
 constexpr std::uint8_t kIncompleteAbove[32] = {
     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xEF, 0xDF, 0xBF,
 };
+
+// The check alone takes a block at a time and skips a block of ASCII by a branch; the
+// bytes before a vector come from the vector before it, kept in a register, which is
+// zero (ASCII) before the run.
 
 // The bytes of Input shifted by N places, the last N of Previous in front.
 template <int N>
@@ -242,28 +238,6 @@ class TUtf8Check {
   __m256i FFirstHigh, FFirstLow, FSecondHigh, FIncompleteAbove;
 };
 
-// What the line rules need of UTF-8 blocks: their line breaks, and whether a NUL
-// ends the text.
-class TLineRules {
- public:
-  explicit TLineRules(bool PrevCR) : FBreaks(PrevCR), FMin(Bytes(0xFF)) {}
-
-  void Add(const __m256i (&Input)[2]) {
-    const __m256i Cr = Bytes(13);
-    const __m256i Lf = Bytes(10);
-    FBreaks.Add(Mask(_mm256_cmpeq_epi8(Input[0], Cr), _mm256_cmpeq_epi8(Input[1], Cr)),
-                Mask(_mm256_cmpeq_epi8(Input[0], Lf), _mm256_cmpeq_epi8(Input[1], Lf)));
-    FMin = _mm256_min_epu8(FMin, _mm256_min_epu8(Input[0], Input[1]));
-  }
-
-  bool HasNul() const { return Mask(_mm256_cmpeq_epi8(FMin, _mm256_setzero_si256())) != 0; }
-  std::int64_t Extra() const { return FBreaks.Extra(); }
-
- private:
-  scan::TLineBreaks FBreaks;
-  __m256i FMin;
-};
-
 struct TValidBlock {
   TUtf8Check Check;
 
@@ -283,126 +257,244 @@ bool ValidUtf8(const std::uint8_t* Data, std::size_t Size) {
   return Block.Check.Passed();
 }
 
-// Counts kept while the UTF-8 check runs: the units of blocks with bytes 0x80 or
-// above in eight-bit counters that gain at most 4 a block and are summed up before
-// they can overflow.
-class TUtf8CountBlock {
+// The counts take most blocks kGroup at a time, in two passes over the group while
+// it is still in the first-level cache. The first pass takes the line breaks and NUL
+// of every vector and lists the vectors that hold a byte 0x80 or above or follow one
+// whose last three bytes do: any other vector is well-formed, one unit a byte, and
+// leaves no sequence open. The second pass checks and counts only the listed
+// vectors, so that the costly check skips ASCII without a branch for each vector.
+// There every vector reads the three bytes before it from memory, which costs less
+// than taking them from the vector before.
+//
+// Blocks of a group: 64 vectors, so that the eight-bit counters gain at most 3 a
+// vector and are summed up after each group.
+constexpr std::size_t kGroup = 32;
+constexpr std::size_t kGroupVectors = kGroup * kBlock / kVector;
+
+// Units of a well-formed sequence, by the high nibble of each byte: one for ASCII and
+// for each lead byte, two for the lead of a four-byte sequence (a surrogate pair).
+constexpr std::uint8_t kUnitsByHigh[16] = {1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 2};
+// The same with the second unit of a four-byte sequence left out: the replacing count
+// adds it at the sequence's fourth byte, where the exact count of a vector does.
+constexpr std::uint8_t kStartsByHigh[16] = {1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 1};
+
+// The UTF-8 counts: strict, which checks the run too, or Replacing.
+template <bool Replacing>
+class TUtf8Blocks {
  public:
-  explicit TUtf8CountBlock(bool PrevCR)
-      : FLines(PrevCR),
-        FWeights(Table(kUnitsByHigh)),
+  explicit TUtf8Blocks(bool PrevCR)
+      : FPrevCR(PrevCR),
+        FError(_mm256_setzero_si256()),
         FCounts(_mm256_setzero_si256()),
-        FSums(_mm256_setzero_si256()) {}
+        FSums(_mm256_setzero_si256()),
+        FMin(Bytes(0xFF)),
+        FFirstHigh(Table(scan::kFirstHigh)),
+        FFirstLow(Table(scan::kFirstLow)),
+        FSecondHigh(Table(scan::kSecondHigh)),
+        FWeights(Table(Replacing ? kStartsByHigh : kUnitsByHigh)) {}
 
+  // One block, both vectors checked: a stage, or a block left over after the groups.
   void operator()(const std::uint8_t* At) {
-    const __m256i Input[2] = {Load(At), Load(At + kVector)};
-    FLines.Add(Input);
-    if (Mask(_mm256_or_si256(Input[0], Input[1])) == 0) {
-      FCheck.Ascii(Input);
-      FAsciiUnits += kBlock;
-      return;
+    for (std::size_t k = 0; k < kBlock; k += kVector) {
+      const __m256i Input = Load(At + k);
+      CountLines(At + k, Input);
+      CheckVector(At + k, FVectors++);
+      FPrevHigh = Mask(Input);
     }
-    const __m256i High[2] = {HighNibbles(Input[0]), HighNibbles(Input[1])};
-    FCheck.Mixed(Input, High);
-    FCounts = _mm256_add_epi8(FCounts, _mm256_add_epi8(_mm256_shuffle_epi8(FWeights, High[0]),
-                                                       _mm256_shuffle_epi8(FWeights, High[1])));
-    if (++FBlocks == 63) SumUp();
-  }
-
-  bool Valid() const { return FCheck.Passed(); }
-  bool HasNul() const { return FLines.HasNul(); }
-  std::uint64_t Units(std::size_t Padding) {
     SumUp();
-    return scan::TotalUnits(FAsciiUnits + static_cast<std::uint64_t>(Total(FSums)) - Padding, FLines.Extra());
   }
 
- private:
-  void SumUp() {
-    FSums = AddByteCounts(FSums, FCounts);
-    FCounts = _mm256_setzero_si256();
-    FBlocks = 0;
-  }
-
-  TUtf8Check FCheck;
-  TLineRules FLines;
-  __m256i FWeights;
-  __m256i FCounts;
-  __m256i FSums;
-  unsigned FBlocks = 0;
-  std::uint64_t FAsciiUnits = 0;
-};
-
-TRunCount CountUtf8(const std::uint8_t* Data, std::size_t Size, bool PrevCR) {
-  TRunCount Result;
-  TUtf8CountBlock Block(PrevCR);
-  const std::size_t Padding = scan::ForEachBlock<kBlock>(Data, Size, Block);
-  Result.Valid = Block.Valid();
-  Result.HasNul = Block.HasNul();
-  Result.Units = Block.Units(Padding);
-  return Result;
-}
-
-// UTF-8 with replacement, 64 bytes at a time by the rules of scan::TReplacingUnits:
-// the well-formed pairs of each byte and the byte before it come from the nibble
-// tables of scan::kPairFirstHigh and its siblings.
-class TReplacingBlock {
- public:
-  explicit TReplacingBlock(bool PrevCR)
-      : FLines(PrevCR),
-        FPrevious(_mm256_setzero_si256()),
-        FFirstHigh(Table(scan::kPairFirstHigh)),
-        FFirstLow(Table(scan::kPairFirstLow)),
-        FSecondHigh(Table(scan::kPairSecondHigh)) {}
-
-  // The next 64 bytes of the run.
-  void operator()(const std::uint8_t* At) {
-    const __m256i Input[2] = {Load(At), Load(At + kVector)};
-    FLines.Add(Input);
-    // 80..BF, signed below C0.
-    const std::uint64_t Cont =
-        Mask(_mm256_cmpgt_epi8(Bytes(0xC0), Input[0]), _mm256_cmpgt_epi8(Bytes(0xC0), Input[1]));
-    if (Cont == 0) {
-      FUnits.Plain();
-      FPrevious = Input[1];
+  // kGroup blocks from At.
+  void Group(const std::uint8_t* At) {
+    std::uint8_t Listed[kGroupVectors];
+    std::size_t Count = 0;
+    __m256i SignedMin = _mm256_setzero_si256();
+    for (std::size_t k = 0; k < kGroupVectors; ++k) {
+      const __m256i Input = Load(At + k * kVector);
+      CountLines(At + k * kVector, Input);
+      const std::uint32_t High = Mask(Input);
+      Listed[Count] = static_cast<std::uint8_t>(k);
+      Count += (High | (FPrevHigh >> (kVector - 3))) != 0;
+      FPrevHigh = High;
+      if constexpr (Replacing) SignedMin = _mm256_min_epi8(SignedMin, Input);
+    }
+    // Continuation bytes 80..BF are the bytes signed below C0.
+    if (Replacing && Mask(_mm256_cmpgt_epi8(SignedMin, Bytes(0xBF))) == ~std::uint32_t{0}) {
+      // Without continuation bytes each byte starts a unit, whatever comes before, as
+      // in a single-byte code page (a legacy file); and a vector after such bytes
+      // that passes the check counts as well-formed text does.
+      FPlain += kGroupVectors * kVector;
+      FVectors += kGroupVectors;
+      SumUp();
       return;
     }
-    const __m256i Kinds[2] = {PairKinds(Input[0], FPrevious), PairKinds(Input[1], Input[0])};
-    FPrevious = Input[1];
-    FUnits.Mixed(Cont, AtLeast(Kinds, 1), AtLeast(Kinds, scan::kPairE0), AtLeast(Kinds, scan::kPairF0));
+    FPlain += (kGroupVectors - Count) * kVector;
+    if constexpr (!Replacing) {
+      for (std::size_t k = 0; k < Count; ++k) {
+        FError = _mm256_or_si256(FError, Check(At + Listed[k] * kVector, FCounts));
+      }
+    } else {
+      // After a group that passed the check the next one is counted as well-formed
+      // first, and only counted again vector by vector when the check fails there.
+      bool Careful = FCareful;
+      if (!Careful) {
+        __m256i Units = _mm256_setzero_si256();
+        __m256i Error = _mm256_setzero_si256();
+        for (std::size_t k = 0; k < Count; ++k) Error = _mm256_or_si256(Error, Check(At + Listed[k] * kVector, Units));
+        Careful = _mm256_testz_si256(Error, Error) == 0;
+        if (!Careful) FCounts = _mm256_add_epi8(FCounts, Units);
+      }
+      if (Careful) {
+        FCareful = false;
+        for (std::size_t k = 0; k < Count; ++k) CheckVector(At + Listed[k] * kVector, FVectors + Listed[k]);
+      }
+    }
+    FVectors += kGroupVectors;
+    SumUp();
   }
 
-  bool HasNul() const { return FLines.HasNul(); }
-  std::uint64_t Units(std::uint64_t Padding) const {
-    return scan::TotalUnits(FUnits.Units() - Padding, FLines.Extra());
+  // Strict: the run is well-formed. Data and Size are the run's, Padding the
+  // blanks of its stages; without any, the last vector must not leave a sequence open.
+  bool Passed(const std::uint8_t* Data, std::size_t Size, std::size_t Padding) const {
+    __m256i Error = FError;
+    if (Size > 0 && Padding == 0) {
+      Error = _mm256_or_si256(Error, _mm256_subs_epu8(Load(Data + Size - kVector), Load(kIncompleteAbove)));
+    }
+    return _mm256_testz_si256(Error, Error) != 0;
+  }
+
+  bool HasNul() const { return Mask(_mm256_cmpeq_epi8(FMin, _mm256_setzero_si256())) != 0; }
+
+  // The units of the run, from the same arguments as Passed.
+  std::uint64_t Units(const std::uint8_t* Data, std::size_t Size, std::size_t Padding) const {
+    if (Size == 0) return 0;
+    std::int64_t Ends = 0;
+    if (FPrevCR && Data[0] == 10) Ends -= 2;
+    if (Padding == 0 && Data[Size - 1] == 13) Ends += 1;
+    return scan::TotalUnits(static_cast<std::uint64_t>(Total(FSums)) + FPlain + FExact - Padding, Ends);
   }
 
  private:
-  // The kinds of well-formed pair that each byte of Input forms with the byte before.
-  __m256i PairKinds(__m256i Input, __m256i Previous) const {
-    const __m256i Before1 = Before<1>(Input, Previous);
-    return _mm256_and_si256(_mm256_and_si256(_mm256_shuffle_epi8(FFirstHigh, HighNibbles(Before1)),
-                                             _mm256_shuffle_epi8(FFirstLow, LowNibbles(Before1))),
-                            _mm256_shuffle_epi8(FSecondHigh, HighNibbles(Input)));
+  // For each byte, the byte before is CR or this one is LF, but not both. Summed over
+  // the run that is what the line breaks add beyond their units (a CR one more, a lone
+  // LF one more, an LF after CR one less), but for the ends: an LF first after a CR
+  // before the run, and a CR last with no blank after it to count it.
+  void CountLines(const std::uint8_t* At, __m256i Input) {
+    const __m256i AfterCr = _mm256_cmpeq_epi8(Load(At - 1), Bytes(13));
+    FCounts = _mm256_sub_epi8(FCounts, _mm256_xor_si256(AfterCr, _mm256_cmpeq_epi8(Input, Bytes(10))));
+    FMin = _mm256_min_epu8(FMin, Input);
+  }
+
+  // The check of the vector at At by the nibble tables of scan::kFirstHigh and its
+  // siblings: returns its findings, and adds its units to Counts as if it were
+  // well-formed; Replacing puts the second unit of a four-byte sequence at its fourth
+  // byte, as ExactUnits does.
+  __m256i Check(const std::uint8_t* At, __m256i& Counts) const {
+    const __m256i Input = Load(At);
+    const __m256i Before1 = Load(At - 1);
+    const __m256i High = HighNibbles(Input);
+    const __m256i Special =
+        _mm256_and_si256(_mm256_and_si256(_mm256_shuffle_epi8(FFirstHigh, HighNibbles(Before1)),
+                                          _mm256_shuffle_epi8(FFirstLow, LowNibbles(Before1))),
+                         _mm256_shuffle_epi8(FSecondHigh, High));
+    // Bytes two after a lead E0..FF or three after F0..FF must be continuations.
+    const __m256i Fourth = _mm256_subs_epu8(Load(At - 3), Bytes(0xF0 - 0x80));
+    const __m256i Must =
+        _mm256_and_si256(_mm256_or_si256(_mm256_subs_epu8(Load(At - 2), Bytes(0xE0 - 0x80)), Fourth), Bytes(0x80));
+    Counts = _mm256_add_epi8(Counts, _mm256_shuffle_epi8(FWeights, High));
+    if constexpr (Replacing) Counts = _mm256_sub_epi8(Counts, _mm256_cmpgt_epi8(_mm256_setzero_si256(), Fourth));
+    return _mm256_xor_si256(Must, Special);
+  }
+
+  // The vector at At, the run's vector number Index, checked and counted alone.
+  // Replacing: where this vector and the one before pass the check, each byte counts
+  // as in well-formed text; elsewhere ExactUnits counts.
+  void CheckVector(const std::uint8_t* At, std::uint64_t Index) {
+    __m256i Units = _mm256_setzero_si256();
+    const __m256i Error = Check(At, Units);
+    const bool Passed = _mm256_testz_si256(Error, Error) != 0;
+    if constexpr (!Replacing) {
+      FError = _mm256_or_si256(FError, Error);
+      FCounts = _mm256_add_epi8(FCounts, Units);
+    } else if (Passed && Index != FAfterError) {
+      FCounts = _mm256_add_epi8(FCounts, Units);
+    } else {
+      FExact += ExactUnits(At);
+      if (!Passed) {
+        FAfterError = Index + 1;
+        FCareful = true;
+      }
+    }
+  }
+
+  // The kinds of well-formed pair that each byte of Input forms with the byte before,
+  // by the nibble tables of scan::kPairFirstHigh and its siblings.
+  static __m256i PairKinds(__m256i Before1, __m256i Input) {
+    return _mm256_and_si256(_mm256_and_si256(_mm256_shuffle_epi8(Table(scan::kPairFirstHigh), HighNibbles(Before1)),
+                                             _mm256_shuffle_epi8(Table(scan::kPairFirstLow), LowNibbles(Before1))),
+                            _mm256_shuffle_epi8(Table(scan::kPairSecondHigh), HighNibbles(Input)));
   }
 
   // The bytes of Kinds that are Least or above, by the top bit of their sum with
   // what carries Least into it.
-  static std::uint64_t AtLeast(const __m256i (&Kinds)[2], int Least) {
-    return Mask(_mm256_adds_epu8(Kinds[0], Bytes(0x80 - Least)), _mm256_adds_epu8(Kinds[1], Bytes(0x80 - Least)));
+  static std::uint32_t AtLeast(__m256i Kinds, int Least) {
+    return Mask(_mm256_adds_epu8(Kinds, Bytes(0x80 - Least)));
   }
 
-  scan::TReplacingUnits<1> FUnits;
-  TLineRules FLines;
-  __m256i FPrevious;  // the vector before
-  __m256i FFirstHigh, FFirstLow, FSecondHigh;
+  // The units of the vector at At by the rules of scan::TReplacingUnits, from the
+  // vector and the three bytes before it alone.
+  static std::uint64_t ExactUnits(const std::uint8_t* At) {
+    const __m256i Input = Load(At);
+    // 80..BF, signed below C0.
+    const std::uint32_t Cont = Mask(_mm256_cmpgt_epi8(Bytes(0xC0), Input));
+    if (Cont == 0) return kVector;
+    const __m256i Before1 = Load(At - 1);
+    const __m256i Before2 = Load(At - 2);
+    const std::uint32_t ContBefore = Mask(_mm256_cmpgt_epi8(Bytes(0xC0), Before1));
+    const std::uint32_t Pair = AtLeast(PairKinds(Before1, Input), 1);
+    const std::uint32_t Third = AtLeast(PairKinds(Before2, Before1), scan::kPairE0) & Cont;
+    const std::uint32_t Fourth = AtLeast(PairKinds(Load(At - 3), Before2), scan::kPairF0) & ContBefore & Cont;
+    return kVector - static_cast<std::uint64_t>(std::popcount(Pair | Third | Fourth)) +
+           static_cast<std::uint64_t>(std::popcount(Fourth));
+  }
+
+  void SumUp() {
+    FSums = AddByteCounts(FSums, FCounts);
+    FCounts = _mm256_setzero_si256();
+  }
+
+  bool FPrevCR;
+  __m256i FError;   // strict: the check's findings
+  __m256i FCounts;  // units and line breaks since the last sum
+  __m256i FSums;
+  __m256i FMin;
+  __m256i FFirstHigh, FFirstLow, FSecondHigh, FWeights;
+  std::uint32_t FPrevHigh = 0;   // the bytes 0x80 or above of the vector before
+  std::uint64_t FPlain = 0;      // bytes of the vectors that are not checked
+  std::uint64_t FVectors = 0;    // vectors before the next block
+  std::uint64_t FExact = 0;      // Replacing: units of the vectors counted exactly
+  std::uint64_t FAfterError = ~std::uint64_t{0};  // Replacing: the number of the vector after one that fails the check
+  bool FCareful = false;         // Replacing: the last vectors checked one by one failed the check
 };
 
+TRunCount CountUtf8(const std::uint8_t* Data, std::size_t Size, bool PrevCR) {
+  TRunCount Result;
+  TUtf8Blocks<false> Blocks(PrevCR);
+  const std::size_t Padding = scan::ForEachBlock<kBlock, kGroup>(Data, Size, Blocks);
+  Result.Valid = Blocks.Passed(Data, Size, Padding);
+  Result.HasNul = Blocks.HasNul();
+  Result.Units = Blocks.Units(Data, Size, Padding);
+  return Result;
+}
+
+// Where the check fails, in the vector and the one after it, the units come from
+// ExactUnits; anywhere else each byte counts as in well-formed text.
 TRunCount CountUtf8Replacing(const std::uint8_t* Data, std::size_t Size, bool PrevCR) {
   TRunCount Result;
-  TReplacingBlock Block(PrevCR);
-  const std::size_t Padding = scan::ForEachBlock<kBlock>(Data, Size, Block);
-  Result.HasNul = Block.HasNul();
-  if (!Result.HasNul) Result.Units = Block.Units(Padding);
+  TUtf8Blocks<true> Blocks(PrevCR);
+  const std::size_t Padding = scan::ForEachBlock<kBlock, kGroup>(Data, Size, Blocks);
+  Result.HasNul = Blocks.HasNul();
+  if (!Result.HasNul) Result.Units = Blocks.Units(Data, Size, Padding);
   return Result;
 }
 

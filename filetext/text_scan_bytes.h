@@ -107,15 +107,20 @@ struct TStage {
 
 /// Calls Block(At) for each block of N bytes of Data[0, Size), in order, where the
 /// three bytes before At are readable: the first block and a last, partial one come
-/// from a stage. Returns the blanks that the stages added. Always inlined, so that
-/// the loop is compiled with the kernel that calls it.
-template <std::size_t N, typename TBlock>
+/// from a stage. With Group above 1, the blocks between go Group at a time, where
+/// the run still holds that many, to Block.Group(At), At the first one's start.
+/// Returns the blanks that the stages added. Always inlined, so that the loop is
+/// compiled with the kernel that calls it.
+template <std::size_t N, std::size_t Group = 1, typename TBlock>
 [[gnu::always_inline]] inline std::size_t ForEachBlock(const std::uint8_t* Data, std::size_t Size, TBlock& Block) {
   if (Size == 0) return 0;
   const std::size_t First = std::min(Size, N);
   std::size_t Padding = N - First;
   Block(TStage<N>(Data, 0, First).Block());
   std::size_t i = First;
+  if constexpr (Group > 1) {
+    for (; i + Group * N <= Size; i += Group * N) Block.Group(Data + i);
+  }
   for (; i + N <= Size; i += N) Block(Data + i);
   if (i < Size) {
     Padding += N - (Size - i);

@@ -170,6 +170,44 @@ TEST(ScanKernels, Utf8CountsWithFaultsAtEveryOffset) {
   }
 }
 
+// The counts take most of a run in groups of 2 KiB after its first block (8 bytes
+// for the portable kernels, 64 for AVX2), each in two passes, and trust the check of
+// the vector before; faults and edge sequences at each offset around a group's start
+// and a vector's, alone and with another fault in the next vector, in text, in
+// multi-byte text and after legacy text without continuation bytes; and a run whose
+// counters gain the most a vector can give.
+TEST(ScanKernels, Utf8CountsWithFaultsAcrossGroups) {
+  const std::string Fillers[] = {
+      "The quick brown fox\r\njumps over\rthe lazy dog\n",
+      "\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80\r\n\xC3\x9F\xEF\xBF\xBD x",
+      "Gr\xFC\xDF" "e aus K\xF6ln\r\n",
+  };
+  const std::size_t Boundaries[] = {8 + 2048, 64 + 2048, 64 + 2048 + 5 * 32};
+  for (const std::string& Filler : Fillers) {
+    std::string Background;
+    while (Background.size() < 2 * 2048 + 400) Background += Filler;
+    for (const std::string& Piece : Utf8Pieces()) {
+      for (const std::size_t Boundary : Boundaries) {
+        for (std::size_t Offset = Boundary - 4; Offset < Boundary + 4; ++Offset) {
+          std::string Run = Background;
+          Run.replace(Offset, Piece.size(), Piece);
+          ExpectUtf8CountsOfTheModel(Run);
+          Run.replace(Offset + 33, Piece.size(), Piece);
+          ExpectUtf8CountsOfTheModel(Run);
+          if (HasFailure()) return;
+        }
+      }
+    }
+  }
+  std::string Densest;
+  while (Densest.size() < 5 * 2048) {
+    Densest += '\r';
+    for (int k = 0; k < 7; ++k) Densest += "\xF0\x9F\x98\x80";
+    Densest += "abc";
+  }
+  ExpectUtf8CountsOfTheModel(Densest);
+}
+
 // The nibble tables of well-formed pairs give what the decoder says of every pair of
 // a lead byte and the byte after it.
 TEST(ScanKernels, PairTablesAgreeWithTheDecoder) {

@@ -129,10 +129,11 @@ bool TFakeSystem::ProcessArgumentIsFile(const std::u16string& Argument) {
 namespace {
 class TFakeFile : public TFile {
  public:
-  TFakeFile(std::string Content, int ReadError, std::size_t ReadErrorAfter)
-      : FContent(std::move(Content)), FReadError(ReadError), FReadErrorAfter(ReadErrorAfter) {}
+  TFakeFile(std::string Content, int ReadError, std::size_t ReadErrorAfter, std::vector<const void*>& Buffers)
+      : FContent(std::move(Content)), FReadError(ReadError), FReadErrorAfter(ReadErrorAfter), FBuffers(Buffers) {}
 
   TIoResult Read(void* Buffer, std::size_t Size, std::size_t& Got) override {
+    FBuffers.push_back(Buffer);
     Got = 0;
     if (FReadError != 0 && FOffset >= FReadErrorAfter) return TIoResult::Failed(FReadError);
     std::size_t Limit = FContent.size();
@@ -147,6 +148,7 @@ class TFakeFile : public TFile {
   std::string FContent;
   int FReadError;
   std::size_t FReadErrorAfter;
+  std::vector<const void*>& FBuffers;
   std::size_t FOffset = 0;
 };
 }  // namespace
@@ -162,7 +164,7 @@ std::unique_ptr<TFile> TFakeSystem::OpenFile(const std::u16string& Name, int& Er
     return nullptr;
   }
   ErrorCode = 0;
-  return std::make_unique<TFakeFile>(File->second, ReadError, ReadErrorAfter);
+  return std::make_unique<TFakeFile>(File->second, ReadError, ReadErrorAfter, ReadBuffers);
 }
 
 TFakePlatform::TFakePlatform()

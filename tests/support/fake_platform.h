@@ -104,6 +104,7 @@ class TFakeSystem : public TSystem {
   int Beeps = 0;
   std::vector<std::uint32_t> ErrorModesSet;
   std::vector<std::u16string> ExistenceTests;
+  std::vector<const void*> ReadBuffers;              ///< the buffer of each file read
 
   void Beep() override { ++Beeps; }
   std::u16string ProgramFileName() override { return ProgramName; }
