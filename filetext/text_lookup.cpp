@@ -281,11 +281,11 @@ void TTextLookup::RunBytes(const std::uint8_t* Data, std::size_t Size) {
 void TTextLookup::RunUnits16(const std::uint8_t* Data, std::size_t Count, bool BigEndian) {
   if (FKnown || Count == 0) return;
   if (SkipRun(FKernels.CountUnits16(Data, Count, BigEndian, FPrevCR))) {
-    NoteLastUnit(scan::Unit16(Data + 2 * (Count - 1), BigEndian));
+    NoteLastUnit(Unit16(Data + 2 * (Count - 1), BigEndian));
     return;
   }
   for (std::size_t i = 0; i < Count && !FKnown; ++i) {
-    PutUnit(static_cast<char16_t>(scan::Unit16(Data + 2 * i, BigEndian)));
+    PutUnit(static_cast<char16_t>(Unit16(Data + 2 * i, BigEndian)));
   }
 }
 
