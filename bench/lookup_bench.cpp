@@ -13,7 +13,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "filetext/file_text.h"
 #include "filetext/text_scan.h"
@@ -22,35 +21,6 @@
 #include "runtime/exceptions.h"
 #include "text/utf8.h"
 
-namespace {
-
-// The system's own services, but UTF-8 as the ANSI code page.
-class TUtf8AnsiSystem : public platform::TSystem {
- public:
-  void Beep() override { Real().Beep(); }
-  std::u16string ProgramFileName() override { return Real().ProgramFileName(); }
-  std::vector<std::u16string> ProcessArguments() override { return Real().ProcessArguments(); }
-  std::uint32_t SetErrorMode(std::uint32_t Mode) override { return Real().SetErrorMode(Mode); }
-  char16_t UpperCase(char16_t Unit) override { return Real().UpperCase(Unit); }
-  bool FileExists(const std::u16string& Name) override { return Real().FileExists(Name); }
-  platform::TArgumentMeaning WholeArgumentMeaning(const std::u16string& Argument) override {
-    return Real().WholeArgumentMeaning(Argument);
-  }
-  bool ProcessArgumentIsFile(const std::u16string& Argument) override {
-    return Real().ProcessArgumentIsFile(Argument);
-  }
-  std::unique_ptr<platform::TFile> OpenFile(const std::u16string& Name, int& ErrorCode) override {
-    return Real().OpenFile(Name, ErrorCode);
-  }
-  std::unique_ptr<platform::TAnsiDecoder> NewAnsiDecoder() override { return platform::NewUtf8AnsiDecoder(); }
-  bool ParentProcess(platform::TParentProcess& Parent) override { return Real().ParentProcess(Parent); }
-
- private:
-  static platform::TSystem& Real() { return platform::RealSystem(); }
-};
-
-}  // namespace
-
 int main(int ArgC, char** ArgV) {
   if (ArgC < 3) {
     std::fprintf(stderr, "usage: %s FILE POSITION [kernels=NAME] [block=BYTES] [ansi=utf8]\n", ArgV[0]);
@@ -58,7 +28,7 @@ int main(int ArgC, char** ArgV) {
   }
   platform::InitProcess(ArgC, ArgV);
   filetext::TLookupOptions Options;
-  TUtf8AnsiSystem Utf8AnsiSystem;
+  platform::TAnsiCodePage Ansi = platform::RealSystem().AnsiCodePage();
   for (int i = 3; i < ArgC; ++i) {
     const std::string Argument = ArgV[i];
     if (Argument.rfind("kernels=", 0) == 0) {
@@ -71,11 +41,18 @@ int main(int ArgC, char** ArgV) {
       }
     }
     if (Argument.rfind("block=", 0) == 0) Options.BlockSize = std::strtoull(Argument.c_str() + 6, nullptr, 10);
-    if (Argument == "ansi=utf8") platform::SetSystem(&Utf8AnsiSystem);
+    if (Argument == "ansi=utf8") Ansi = platform::TUtf8CodePage{};
+  }
+  int ErrorCode = 0;
+  const std::unique_ptr<platform::TFile> File =
+      platform::RealSystem().OpenFile(text::Utf8ToUtf16Lossless(ArgV[1]), ErrorCode);
+  if (!File) {
+    std::printf("cannot open %s: error %d\n", ArgV[1], ErrorCode);
+    return 1;
   }
   try {
     const std::optional<char16_t> Unit =
-        filetext::LookupFileText(text::Utf8ToUtf16Lossless(ArgV[1]), std::strtoll(ArgV[2], nullptr, 10), Options);
+        filetext::LookupFileText(*File, Ansi, std::strtoll(ArgV[2], nullptr, 10), Options);
     if (Unit) {
       std::printf("%u\n", static_cast<unsigned>(*Unit));
     } else {

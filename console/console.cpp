@@ -52,20 +52,22 @@ class TKeyWaitMode {
   bool FChanged = false;
 };
 
-// Waits for a key with a character on the console; false when standard input is
-// not a console.
-bool WaitForKey(char16_t& Char) {
+// Waits for a key with a character on the console: Taken with Char set, or how the
+// wait ended without one (standard input no console, the console's input at its end
+// or failed).
+platform::TRecordRead WaitForKey(char16_t& Char) {
   const TKeyWaitMode Mode;
   platform::TInputRecord Record;
-  while (ConsoleDevice().ReadInputRecord(Record)) {
+  for (;;) {
+    const platform::TRecordRead Read = ConsoleDevice().ReadInputRecord(Record);
+    if (!Read.IsTaken()) return Read;
     // Key releases (but that of Alt with a character), keys without a character and
     // every other event are passed over.
     if (platform::IsKeyWithChar(Record)) {
       Char = Record.UnicodeChar;
-      return true;
+      return Read;
     }
   }
-  return false;
 }
 
 bool IsExplorer(std::u16string_view Image) {
@@ -105,6 +107,8 @@ void KonsoleFinalization() {
     SetRawOutput(false);
     WriteText(u"Weiter mit einer beliebigen Taste . . .");
     ConsoleDevice().DiscardInput();
+    // A key ends the pause, and so does the end or a failure of the console's input,
+    // after which no key will come.
     char16_t Key = 0;
     WaitForKey(Key);
     WriteLine(u"");
@@ -123,18 +127,19 @@ char16_t ReadKeyChar() {
   // and is raised by the next write, as it would have been without it.
   runtime::StdOut().WriteOut();
   char16_t Char = 0;
-  if (WaitForKey(Char)) return Char;
-  // Not a console: standard input is read as a stream, which cannot wait for keys.
-  if (const platform::TIoResult Read = ConsoleDevice().ReadStreamChar(Char); !Read.IsDone()) {
-    throw EInOutError(runtime::InOutErrorCode(Read));
-  }
+  const platform::TRecordRead Key = WaitForKey(Char);
+  // On a console no key means that its input has ended or failed, as the key read
+  // found it. Not a console: standard input is read as a stream, which cannot wait
+  // for keys.
+  const platform::TIoResult Read = Key.IsConsole ? Key.Io : ConsoleDevice().ReadStreamChar(Char);
+  if (!Read.IsDone()) throw EInOutError(runtime::InOutErrorCode(Read));
   return Char;
 }
 
 void WriteText(std::u16string_view Text) {
   auto& Channel = runtime::StdOut();
   Channel.Write(Text);
-  Channel.Flush();
+  Channel.WriteOutIfCharDevice();
   if (const int Code = Channel.TakeError(); Code != 0) throw EInOutError(Code);
 }
 

@@ -33,8 +33,9 @@ void SetProcessedInput(bool Flag);
 /// Writes out what standard output holds, then waits for a key with a character
 /// (platform::IsKeyWithChar) and returns it (one UTF-16 unit); echoes nothing. The
 /// console's virtual-terminal input is off during the wait and as found after it.
-/// When standard input is not a console, the next character of the input stream;
-/// EInOutError (100) at its end, or with the error code of a failed read.
+/// When standard input is not a console, the next character of the input stream.
+/// EInOutError (100) at the end of the console's input or of the stream, or with the
+/// error code of a failed read.
 char16_t ReadKeyChar();
 
 /// Writes Text to standard output without a line end; EInOutError when it fails.

@@ -96,7 +96,7 @@ TEST_F(ConsoleTest, VirtualTerminalInputIsOffForTheWaitAndAsFoundOnEveryWayOut) 
     bool Fails;
   } Cases[] = {
       {"a key", [](TFakeConsole& C) { C.PressKey(u'a'); }, false},
-      {"no more records: the stream's end", [](TFakeConsole&) {}, true},
+      {"no more records: the input's end", [](TFakeConsole&) {}, true},
       {"memory runs out", [](TFakeConsole& C) { C.ReadThrowsBadAlloc = true; }, true},
   };
   for (const auto& Case : Cases) {
@@ -143,6 +143,31 @@ TEST_F(ConsoleTest, ReadKeyCharReadsAStreamWhenInputIsNoConsole) {
     FAIL() << "end of input must fail";
   } catch (const EInOutError& Failure) {
     EXPECT_EQ(Failure.ErrorCode(), 100);
+  }
+}
+
+TEST_F(ConsoleTest, TheKeyReadsEndOrFailureIsRaisedWithoutAStreamRead) {
+  const struct {
+    const char* Name;
+    platform::TIoResult End;
+    int Code;
+  } Cases[] = {
+      {"the end of the console's input", platform::TIoResult::EndOfInput(), 100},
+      {"a failed read", platform::TIoResult::Failed(31), 31},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    TFakePlatform Run;
+    Run.Console.PressKey(0);
+    Run.Console.RecordsEnd = Case.End;
+    Run.Console.StreamInput = u"x";
+    try {
+      ReadKeyChar();
+      ADD_FAILURE() << "the key read must fail";
+    } catch (const EInOutError& Failure) {
+      EXPECT_EQ(Failure.ErrorCode(), Case.Code);
+    }
+    EXPECT_EQ(Run.Console.StreamInput, u"x") << "the stream is not read";
   }
 }
 
@@ -194,7 +219,7 @@ TEST_F(ConsoleTest, WhatOutputHoldsIsWrittenOutBeforeTheKeyRead) {
   }
   // No byte changes: the rest follows at the end as before.
   WriteLine(u"ä");
-  runtime::StdOut().Close();
+  runtime::StdOut().WriteOut();
   EXPECT_EQ(Console.Output, "Zeichen: Zeichen: \xe4\r\n");
 }
 
@@ -261,6 +286,18 @@ TEST_F(ConsoleTest, FinalizationPausesForOneKeyTypedAfterItsLine) {
   EXPECT_EQ(Console.InputModeAtRead, 0xF7u);
   EXPECT_EQ(Console.InputMode, 0x2F7u);
   EXPECT_TRUE(Console.Records.empty()) << "the Alt release was the key, the rest discarded";
+}
+
+TEST_F(ConsoleTest, FinalizationPauseEndsWithTheConsolesInput) {
+  for (const platform::TIoResult End : {platform::TIoResult::EndOfInput(), platform::TIoResult::Failed(31)}) {
+    SCOPED_TRACE(End.Code);
+    TFakePlatform Run;
+    Run.System.Parent = platform::TParentProcess{true, true, u"C:\\Windows\\explorer.exe"};
+    Run.Console.RecordsEnd = End;
+    KonsoleFinalization();
+    EXPECT_EQ(Run.Console.ConsoleWrites,
+              (std::vector<std::u16string>{u"Weiter mit einer beliebigen Taste . . .", u"\r\n"}));
+  }
 }
 
 TEST_F(ConsoleTest, FinalizationWithoutExplorerDoesNothing) {

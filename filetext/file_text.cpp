@@ -6,8 +6,6 @@
 
 #include "filetext/text_lookup.h"
 #include "filetext/text_scan.h"
-#include "platform/ansi_decoder.h"
-#include "platform/system.h"
 #include "runtime/exceptions.h"
 
 namespace filetext {
@@ -25,17 +23,9 @@ struct TAlignedDelete {
 
 }  // namespace
 
-std::optional<char16_t> LookupFileText(const std::u16string& Name, std::int64_t Position) {
-  return LookupFileText(Name, Position, TLookupOptions{});
-}
-
-std::optional<char16_t> LookupFileText(const std::u16string& Name, std::int64_t Position,
-                                       const TLookupOptions& Options) {
-  int ErrorCode = 0;
-  const std::unique_ptr<platform::TFile> File = platform::System().OpenFile(Name, ErrorCode);
-  if (!File) throw EInOutError(ErrorCode);
-  const std::unique_ptr<platform::TAnsiDecoder> Ansi = platform::System().NewAnsiDecoder();
-  TTextLookup Lookup(Position, *Ansi, Options.Kernels != nullptr ? *Options.Kernels : BestScanKernels());
+std::optional<char16_t> LookupFileText(platform::TFile& File, const platform::TAnsiCodePage& Ansi,
+                                       std::int64_t Position, const TLookupOptions& Options) {
+  TTextLookup Lookup(Position, Ansi, Options.Kernels != nullptr ? *Options.Kernels : BestScanKernels());
   const std::size_t BlockSize = Options.BlockSize > 0 ? Options.BlockSize : kFileBlockSize;
   const std::unique_ptr<std::uint8_t[], TAlignedDelete> Block(new (kBlockAlignment) std::uint8_t[BlockSize]);
   // The reads start small and double up to the block size: an answer near the start
@@ -45,7 +35,7 @@ std::optional<char16_t> LookupFileText(const std::u16string& Name, std::int64_t 
   for (;;) {
     std::size_t Got = 0;
     // A read error fails the load: going on without the unread bytes would count in another text.
-    if (const auto Read = File->Read(Block.get(), ReadSize, Got); !Read.IsDone()) {
+    if (const auto Read = File.Read(Block.get(), ReadSize, Got); !Read.IsDone()) {
       throw EInOutError(runtime::InOutErrorCode(Read));
     }
     if (Got == 0 || !Lookup.Feed(Block.get(), Got)) break;

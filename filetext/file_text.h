@@ -3,7 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string>
+
+#include "platform/ansi_decoder.h"
+#include "platform/system.h"
 
 namespace filetext {
 
@@ -20,16 +22,14 @@ struct TLookupOptions {
   const TScanKernels* Kernels = nullptr;  ///< nullptr: the fastest the processor runs
 };
 
-/// The code unit at 1-based Position of the text that loading the file Name gives
-/// (byte-order mark or the ANSI code page, lines cut at CR, LF and CR LF up to the
-/// first U+0000, each line followed by CR LF); std::nullopt when the text is
-/// shorter. The file and the ANSI code page come from platform::System().
-/// Reads the file in blocks, no further than the answer needs, with memory that
-/// does not grow with the file. Throws EInOutError(code) when the file cannot be
-/// opened or read, and EEncodingError for ill-formed UTF-8 after a UTF-8 mark or a
+/// The code unit at 1-based Position of the text that loading File gives (byte-order
+/// mark or else the code page Ansi, lines cut at CR, LF and CR LF up to the first
+/// U+0000, each line followed by CR LF); std::nullopt when the text is shorter.
+/// Reads File in blocks from where it stands, no further than the answer needs, with
+/// memory that does not grow with the file. Throws EInOutError(code) when the file
+/// cannot be read, and EEncodingError for ill-formed UTF-8 after a UTF-8 mark or a
 /// lone byte after a UTF-16 mark.
-std::optional<char16_t> LookupFileText(const std::u16string& Name, std::int64_t Position);
-std::optional<char16_t> LookupFileText(const std::u16string& Name, std::int64_t Position,
-                                       const TLookupOptions& Options);
+std::optional<char16_t> LookupFileText(platform::TFile& File, const platform::TAnsiCodePage& Ansi,
+                                       std::int64_t Position, const TLookupOptions& Options = {});
 
 }  // namespace filetext

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,9 +14,23 @@
 namespace filetext::test {
 
 using platform::test::TFakePlatform;
+using platform::test::TFakeSystem;
 
-// The examples as the program sees them: the file opened through the system services,
-// a file without mark decoded with the system's ANSI code page (Windows-1252 here).
+namespace {
+// The lookup as the program makes it: the file opened through the services, which
+// also give the ANSI code page (the fake's Windows-1252 unless a test sets another).
+std::optional<char16_t> LookupIn(TFakeSystem& System, const std::u16string& Name, std::int64_t Position,
+                                 const TLookupOptions& Options = {}) {
+  int ErrorCode = 0;
+  const std::unique_ptr<platform::TFile> File = System.OpenFile(Name, ErrorCode);
+  EXPECT_NE(File, nullptr) << "error " << ErrorCode;
+  if (!File) return std::nullopt;
+  return LookupFileText(*File, System.AnsiCodePage(), Position, Options);
+}
+}  // namespace
+
+// The examples as the program sees them: a file without mark decoded with the
+// system's ANSI code page (Windows-1252 here).
 TEST(FileTextLookup, WorkedExamples) {
   const struct {
     std::string Data;
@@ -60,29 +76,29 @@ TEST(FileTextLookup, WorkedExamples) {
         const TLookupOptions Options{BlockSize, Kernels};
         if (Case.Fails) {
           for (const std::int64_t Position : {1, 5}) {
-            EXPECT_THROW(LookupFileText(u"t.txt", Position, Options), runtime::EEncodingError);
+            EXPECT_THROW(LookupIn(Platform.System, u"t.txt", Position, Options), runtime::EEncodingError);
           }
           continue;
         }
         for (std::size_t i = 0; i < Case.Text.size(); ++i) {
-          EXPECT_EQ(LookupFileText(u"t.txt", static_cast<std::int64_t>(i + 1), Options), Case.Text[i]) << "at " << i + 1;
+          EXPECT_EQ(LookupIn(Platform.System, u"t.txt", static_cast<std::int64_t>(i + 1), Options), Case.Text[i]) << "at " << i + 1;
         }
-        EXPECT_EQ(LookupFileText(u"t.txt", static_cast<std::int64_t>(Case.Text.size() + 1), Options), std::nullopt);
+        EXPECT_EQ(LookupIn(Platform.System, u"t.txt", static_cast<std::int64_t>(Case.Text.size() + 1), Options), std::nullopt);
       }
     }
   }
 }
 
-// A file without mark is read in the ANSI code page of the installed services.
-TEST(FileTextLookup, FileWithoutMarkIsReadInTheServicesAnsiCodePage) {
+// A file without mark is read in the code page given, of each kind.
+TEST(FileTextLookup, FileWithoutMarkIsReadInTheCodePageGiven) {
   TFakePlatform Platform;
   Platform.System.Files[u"t.txt"] = "\xC3\x84\xFF\x81\x41";
-  EXPECT_EQ(LookupFileText(u"t.txt", 1), u'\u00C3');
-  Platform.System.AnsiDecoder = NewUtf8Ansi;
-  EXPECT_EQ(LookupFileText(u"t.txt", 1), u'\u00C4');
-  EXPECT_EQ(LookupFileText(u"t.txt", 2), u'\uFFFD');
-  Platform.System.AnsiDecoder = NewToyDbcs;
-  EXPECT_EQ(LookupFileText(u"t.txt", 2), ToyPair(0x84, 0xFF));
+  EXPECT_EQ(LookupIn(Platform.System, u"t.txt", 1), u'\u00C3');
+  Platform.System.NewAnsiCodePage = Utf8CodePage;
+  EXPECT_EQ(LookupIn(Platform.System, u"t.txt", 1), u'\u00C4');
+  EXPECT_EQ(LookupIn(Platform.System, u"t.txt", 2), u'\uFFFD');
+  Platform.System.NewAnsiCodePage = ToyDbcsCodePage;
+  EXPECT_EQ(LookupIn(Platform.System, u"t.txt", 2), ToyPair(0x84, 0xFF));
 }
 
 // A UTF-8 file is checked to its end, whatever the position asks for.
@@ -92,8 +108,8 @@ TEST(FileTextLookup, IllFormedUtf8FarBehindThePositionFailsTheLoad) {
   while (Data.size() < 3 * kFileBlockSize) Data += "Gr\xC3\xBC\xC3\x9F" "e\r\n";
   Platform.System.Files[u"gut.txt"] = Data;
   Platform.System.Files[u"schlecht.txt"] = Data + "\xE2\x82";
-  EXPECT_EQ(LookupFileText(u"gut.txt", 3), u'\u00FC');
-  EXPECT_THROW(LookupFileText(u"schlecht.txt", 3), runtime::EEncodingError);
+  EXPECT_EQ(LookupIn(Platform.System, u"gut.txt", 3), u'\u00FC');
+  EXPECT_THROW(LookupIn(Platform.System, u"schlecht.txt", 3), runtime::EEncodingError);
 }
 
 // Every read lands on a page boundary: the system's copy from its cache into a buffer
@@ -102,24 +118,10 @@ TEST(FileTextLookup, IllFormedUtf8FarBehindThePositionFailsTheLoad) {
 TEST(FileTextLookup, ReadsLandOnAPageBoundary) {
   TFakePlatform Platform;
   Platform.System.Files[u"t.txt"] = std::string(3 * kFileBlockSize, 'a');
-  EXPECT_EQ(LookupFileText(u"t.txt", 3 * static_cast<std::int64_t>(kFileBlockSize)), u'a');
+  EXPECT_EQ(LookupIn(Platform.System, u"t.txt", 3 * static_cast<std::int64_t>(kFileBlockSize)), u'a');
   ASSERT_GE(Platform.System.ReadBuffers.size(), 3u);
   for (const void* Buffer : Platform.System.ReadBuffers) {
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(Buffer) % 4096, 0u);
-  }
-}
-
-TEST(FileTextLookup, OpenErrorFailsWithTheSystemsCode) {
-  TFakePlatform Platform;
-  Platform.System.Files[u"gesperrt.txt"] = "abc";
-  Platform.System.OpenErrors[u"gesperrt.txt"] = 32;
-  for (const auto& [Name, Code] : {std::pair<std::u16string, int>{u"gesperrt.txt", 32}, {u"fehlt.txt", 2}}) {
-    try {
-      LookupFileText(Name, 1);
-      ADD_FAILURE() << "no failure for code " << Code;
-    } catch (const EInOutError& Error) {
-      EXPECT_EQ(Error.ErrorCode(), Code);
-    }
   }
 }
 
@@ -149,13 +151,13 @@ TEST(FileTextLookup, ReadErrorFailsTheLoadOnlyWhenItsBytesAreNeeded) {
     Platform.System.ReadErrorAfter = kFileBlockSize + 5;
     if (Case.Fails) {
       try {
-        LookupFileText(u"t.txt", Case.Position);
+        LookupIn(Platform.System, u"t.txt", Case.Position);
         ADD_FAILURE() << "no failure";
       } catch (const EInOutError& Error) {
         EXPECT_EQ(Error.ErrorCode(), 23);
       }
     } else {
-      EXPECT_EQ(LookupFileText(u"t.txt", Case.Position), u'a');
+      EXPECT_EQ(LookupIn(Platform.System, u"t.txt", Case.Position), u'a');
     }
   }
 }

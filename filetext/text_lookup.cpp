@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <memory>
+#include <variant>
 
 #include "filetext/text_scan_bytes.h"
 #include "runtime/exceptions.h"
@@ -13,11 +15,10 @@ namespace {
 
 constexpr char16_t kCR = 13;
 constexpr char16_t kLF = 10;
-// What each maximal ill-formed subpart of UTF-8 as the ANSI code page becomes.
-constexpr char32_t kReplacement = 0xFFFD;
-
-// Bytes of a multi-byte ANSI code page decoded at a time.
+// Bytes of a multi-byte ANSI code page decoded at a time, and the most that its
+// decoder may keep back beyond them.
 constexpr std::size_t kDecodeChunk = 16384;
+constexpr std::size_t kMaxKept = platform::TMultiByteDecoder::kMaxKept;
 
 constexpr bool kNativeBigEndian = std::endian::native == std::endian::big;
 
@@ -26,14 +27,47 @@ struct TMark {
   std::size_t Size;
 };
 
+// Where a block's end cuts a UTF-8 sequence off.
+enum class TUtf8Cut {
+  ByLength,  // strict UTF-8: a lead byte whose sequence needs more bytes than follow it
+  ByPrefix,  // replacing UTF-8: a well-formed start of a sequence; an ill-formed one
+             // is replaced where it stands
+};
+
+// The end of the whole sequences of Data[0, Size): before the sequence that the end
+// cuts off, by Rule. Only a lead byte among the last three can start one, and every
+// lead byte starts a new sequence.
+std::size_t WholeSequencesEnd(const std::uint8_t* Data, std::size_t Size, TUtf8Cut Rule) {
+  for (std::size_t Back = 1; Back <= std::min<std::size_t>(3, Size); ++Back) {
+    const std::uint8_t* At = Data + Size - Back;
+    if ((*At & 0xC0) == 0x80) continue;
+    const bool CutOff = Rule == TUtf8Cut::ByLength
+                            ? text::Utf8SequenceLength(*At) > Back
+                            : text::DecodeUtf8(At, Back).Status == text::TUtf8Status::Incomplete;
+    return CutOff ? Size - Back : Size;
+  }
+  return Size;
+}
+
 }  // namespace
 
-TTextLookup::TTextLookup(std::int64_t Position, platform::TAnsiDecoder& Ansi, const TScanKernels& Kernels)
-    : FPosition(Position),
-      FAnsi(Ansi),
-      FAnsiTable(Ansi.SingleByteTable()),
-      FAnsiUtf8(Ansi.Kind() == platform::TAnsiKind::Utf8),
-      FKernels(Kernels) {
+TTextLookup::TTextLookup(std::int64_t Position, const platform::TAnsiCodePage& Ansi, const TScanKernels& Kernels)
+    : FPosition(Position), FKernels(Kernels) {
+  // Every kind of code page, with what it carries: a kind added later does not
+  // compile here until it is handled.
+  struct {
+    TTextLookup& Lookup;
+    void operator()(const platform::TSingleByteCodePage& CodePage) const {
+      Lookup.FAnsiEncoding = TEncoding::AnsiTable;
+      Lookup.FAnsiTable = &CodePage.Table;
+    }
+    void operator()(const platform::TUtf8CodePage&) const { Lookup.FAnsiEncoding = TEncoding::AnsiUtf8; }
+    void operator()(const std::unique_ptr<platform::TMultiByteDecoder>& Decoder) const {
+      Lookup.FAnsiEncoding = TEncoding::AnsiDecoded;
+      Lookup.FAnsiDecoder = Decoder.get();
+    }
+  } Choose{*this};
+  std::visit(Choose, Ansi);
   if (Position < 1) Answer(std::nullopt);
 }
 
@@ -62,19 +96,16 @@ std::optional<char16_t> TTextLookup::Finish() {
       break;
     case TEncoding::AnsiUtf8:
       // A sequence cut off by the end of the file is one ill-formed subpart.
-      for (std::size_t i = 0; i < FPendingSize && !FKnown;) {
-        const text::TUtf8Sequence Sequence = text::DecodeUtf8(FPending + i, FPendingSize - i);
-        PutCode(Sequence.Status == text::TUtf8Status::Valid ? Sequence.Code : kReplacement);
-        i += Sequence.Length;
-      }
+      WalkUtf8(FPending, FPendingSize);
       break;
-    case TEncoding::Ansi:
-      if (FAnsiTable == nullptr && !FKnown) {
-        if (FUnits.size() < platform::TAnsiDecoder::kMaxKept) FUnits.resize(platform::TAnsiDecoder::kMaxKept);
-        const std::size_t Count = FAnsi.Decode(nullptr, 0, true, FUnits.data());
+    case TEncoding::AnsiDecoded:
+      if (!FKnown) {
+        if (FUnits.size() < kMaxKept) FUnits.resize(kMaxKept);
+        const std::size_t Count = FAnsiDecoder->Decode(nullptr, 0, true, FUnits.data());
         RunUnits16(reinterpret_cast<const std::uint8_t*>(FUnits.data()), Count, kNativeBigEndian);
       }
       break;
+    case TEncoding::AnsiTable:
     case TEncoding::Undecided:
       break;
   }
@@ -86,7 +117,7 @@ std::optional<char16_t> TTextLookup::Finish() {
 void TTextLookup::ChooseEncoding(bool AtEnd) {
   static constexpr TMark kMarks[] = {{{0xEF, 0xBB, 0xBF}, 3}, {{0xFF, 0xFE, 0}, 2}, {{0xFE, 0xFF, 0}, 2}};
   static constexpr TEncoding kEncodings[] = {TEncoding::Utf8, TEncoding::Utf16LE, TEncoding::Utf16BE};
-  TEncoding Chosen = TEncoding::Ansi;
+  TEncoding Chosen = FAnsiEncoding;
   std::size_t MarkSize = 0;
   for (std::size_t m = 0; m < std::size(kMarks); ++m) {
     const TMark& Mark = kMarks[m];
@@ -100,7 +131,6 @@ void TTextLookup::ChooseEncoding(bool AtEnd) {
     MarkSize = Mark.Size;
     break;
   }
-  if (Chosen == TEncoding::Ansi && FAnsiUtf8) Chosen = TEncoding::AnsiUtf8;
   FEncoding = Chosen;
   FeedBody(FHead + MarkSize, FHeadSize - MarkSize);
 }
@@ -114,8 +144,9 @@ bool TTextLookup::NeedsMore() const {
     case TEncoding::Utf16LE:
     case TEncoding::Utf16BE:
       return !FKnown || FBodyBytes < 2;  // one lone byte after the mark fails the load
-    case TEncoding::Ansi:
+    case TEncoding::AnsiTable:
     case TEncoding::AnsiUtf8:
+    case TEncoding::AnsiDecoded:
       return !FKnown;
   }
   return true;
@@ -123,8 +154,11 @@ bool TTextLookup::NeedsMore() const {
 
 void TTextLookup::FeedBody(const std::uint8_t* Data, std::size_t Size) {
   switch (FEncoding) {
-    case TEncoding::Ansi:
-      FeedAnsi(Data, Size);
+    case TEncoding::AnsiTable:
+      RunBytes(Data, Size);
+      break;
+    case TEncoding::AnsiDecoded:
+      FeedDecoded(Data, Size);
       break;
     case TEncoding::AnsiUtf8:
       FeedAnsiUtf8(Data, Size);
@@ -143,15 +177,11 @@ void TTextLookup::FeedBody(const std::uint8_t* Data, std::size_t Size) {
   }
 }
 
-void TTextLookup::FeedAnsi(const std::uint8_t* Data, std::size_t Size) {
-  if (FAnsiTable != nullptr) {
-    RunBytes(Data, Size);
-    return;
-  }
+void TTextLookup::FeedDecoded(const std::uint8_t* Data, std::size_t Size) {
   while (Size > 0 && !FKnown) {
     const std::size_t Take = std::min(Size, kDecodeChunk);
-    if (FUnits.size() < Take + platform::TAnsiDecoder::kMaxKept) FUnits.resize(Take + platform::TAnsiDecoder::kMaxKept);
-    const std::size_t Count = FAnsi.Decode(Data, Take, false, FUnits.data());
+    if (FUnits.size() < Take + kMaxKept) FUnits.resize(Take + kMaxKept);
+    const std::size_t Count = FAnsiDecoder->Decode(Data, Take, false, FUnits.data());
     RunUnits16(reinterpret_cast<const std::uint8_t*>(FUnits.data()), Count, kNativeBigEndian);
     Data += Take;
     Size -= Take;
@@ -171,14 +201,7 @@ void TTextLookup::FeedUtf8(const std::uint8_t* Data, std::size_t Size) {
     RunUtf8(FPending, FPendingSize);
     FPendingSize = 0;
   }
-  // Cut before a lead byte among the last three whose sequence goes past the end.
-  std::size_t Cut = Size;
-  for (std::size_t Back = 1; Back <= std::min<std::size_t>(3, Size); ++Back) {
-    const std::uint8_t Byte = Data[Size - Back];
-    if ((Byte & 0xC0) == 0x80) continue;
-    if (text::Utf8SequenceLength(Byte) > Back) Cut = Size - Back;
-    break;
-  }
+  const std::size_t Cut = WholeSequencesEnd(Data, Size, TUtf8Cut::ByLength);
   RunUtf8(Data, Cut);
   FPendingSize = Size - Cut;
   std::memcpy(FPending, Data + Cut, FPendingSize);
@@ -201,7 +224,7 @@ void TTextLookup::FeedAnsiUtf8(const std::uint8_t* Data, std::size_t Size) {
       FPendingSize += Take;
       return;
     }
-    PutCode(Sequence.Status == text::TUtf8Status::Valid ? Sequence.Code : kReplacement);
+    PutCode(Sequence.Code);
     const std::size_t FromPending = std::min(Sequence.Length, FPendingSize);
     FPendingSize -= FromPending;
     std::memmove(FPending, FPending + FromPending, FPendingSize);
@@ -209,15 +232,7 @@ void TTextLookup::FeedAnsiUtf8(const std::uint8_t* Data, std::size_t Size) {
     Size -= Sequence.Length - FromPending;
   }
   if (FKnown || Size == 0) return;
-  // Cut before a sequence that the block's end cuts off: only a lead byte among the
-  // last three can start one, and every lead byte starts a new sequence.
-  std::size_t Cut = Size;
-  for (std::size_t Back = 1; Back <= std::min<std::size_t>(3, Size); ++Back) {
-    const std::uint8_t* At = Data + Size - Back;
-    if ((*At & 0xC0) == 0x80) continue;
-    if (text::DecodeUtf8(At, Back).Status == text::TUtf8Status::Incomplete) Cut = Size - Back;
-    break;
-  }
+  const std::size_t Cut = WholeSequencesEnd(Data, Size, TUtf8Cut::ByPrefix);
   RunAnsiUtf8(Data, Cut);
   if (FKnown) return;
   FPendingSize = Size - Cut;
@@ -266,11 +281,11 @@ void TTextLookup::RunBytes(const std::uint8_t* Data, std::size_t Size) {
 void TTextLookup::RunUnits16(const std::uint8_t* Data, std::size_t Count, bool BigEndian) {
   if (FKnown || Count == 0) return;
   if (SkipRun(FKernels.CountUnits16(Data, Count, BigEndian, FPrevCR))) {
-    NoteLastUnit(scan::Unit16(Data + 2 * (Count - 1), BigEndian));
+    NoteLastUnit(Unit16(Data + 2 * (Count - 1), BigEndian));
     return;
   }
   for (std::size_t i = 0; i < Count && !FKnown; ++i) {
-    PutUnit(static_cast<char16_t>(scan::Unit16(Data + 2 * i, BigEndian)));
+    PutUnit(static_cast<char16_t>(Unit16(Data + 2 * i, BigEndian)));
   }
 }
 
@@ -286,16 +301,7 @@ void TTextLookup::RunUtf8(const std::uint8_t* Data, std::size_t Size) {
     NoteLastUnit(Data[Size - 1]);
     return;
   }
-  // Well-formed: decode without checks.
-  std::size_t i = 0;
-  while (i < Size && !FKnown) {
-    const std::uint8_t Lead = Data[i];
-    const std::size_t Length = text::Utf8SequenceLength(Lead);
-    std::uint32_t Code = Length == 1 ? Lead : Lead & (0x7Fu >> Length);
-    for (std::size_t k = 1; k < Length; ++k) Code = (Code << 6) | (Data[i + k] & 0x3Fu);
-    i += Length;
-    PutCode(Code);
-  }
+  WalkUtf8(Data, Size);
 }
 
 // A run that ends where a sequence ends, counted with replacement in one pass, or
@@ -307,22 +313,22 @@ void TTextLookup::RunAnsiUtf8(const std::uint8_t* Data, std::size_t Size) {
     NoteLastUnit(Data[Size - 1]);
     return;
   }
-  std::size_t i = 0;
-  while (i < Size && !FKnown) {
+  WalkUtf8(Data, Size);
+}
+
+// Sequence by sequence, up to the answer: each maximal ill-formed subpart (in strict
+// UTF-8 there is none left here) as U+FFFD.
+void TTextLookup::WalkUtf8(const std::uint8_t* Data, std::size_t Size) {
+  for (std::size_t i = 0; i < Size && !FKnown;) {
     const text::TUtf8Sequence Sequence = text::DecodeUtf8(Data + i, Size - i);
-    PutCode(Sequence.Status == text::TUtf8Status::Valid ? Sequence.Code : kReplacement);
+    PutCode(Sequence.Code);
     i += Sequence.Length;
   }
 }
 
-// One code point: two units, the high surrogate first, above U+FFFF.
 void TTextLookup::PutCode(char32_t Code) {
-  if (Code > 0xFFFF) {
-    PutUnit(static_cast<char16_t>(0xD800 + ((Code - 0x10000) >> 10)));
-    if (!FKnown) PutUnit(static_cast<char16_t>(0xDC00 + (Code & 0x3FF)));
-  } else {
-    PutUnit(static_cast<char16_t>(Code));
-  }
+  const text::TUtf16Units Units = text::EncodeUtf16(Code);
+  for (std::size_t k = 0; k < Units.Count && !FKnown; ++k) PutUnit(Units.Units[k]);
 }
 
 void TTextLookup::PutUnit(char16_t Unit) {

@@ -23,8 +23,10 @@ namespace filetext {
 /// here, each maximal ill-formed subpart as one U+FFFD, and never fails.
 class TTextLookup {
  public:
-  /// Position: 1-based; below 1 nothing is found. Ansi decodes a file without mark.
-  TTextLookup(std::int64_t Position, platform::TAnsiDecoder& Ansi, const TScanKernels& Kernels = BestScanKernels());
+  /// Position: 1-based; below 1 nothing is found. Ansi: the code page of a file
+  /// without mark, which must outlive the lookup.
+  TTextLookup(std::int64_t Position, const platform::TAnsiCodePage& Ansi,
+              const TScanKernels& Kernels = BestScanKernels());
 
   /// Takes the next Size bytes of the file. Returns false once the answer is certain
   /// and no more bytes are needed. Throws EEncodingError on ill-formed UTF-8.
@@ -37,12 +39,14 @@ class TTextLookup {
   std::optional<char16_t> Finish();
 
  private:
-  enum class TEncoding { Undecided, Ansi, AnsiUtf8, Utf8, Utf16LE, Utf16BE };
+  // The ANSI code page's three kinds come first: the one a file without mark gets is
+  // chosen by the kind of code page, once.
+  enum class TEncoding { AnsiTable, AnsiUtf8, AnsiDecoded, Undecided, Utf8, Utf16LE, Utf16BE };
 
   void ChooseEncoding(bool AtEnd);
   bool NeedsMore() const;
   void FeedBody(const std::uint8_t* Data, std::size_t Size);
-  void FeedAnsi(const std::uint8_t* Data, std::size_t Size);
+  void FeedDecoded(const std::uint8_t* Data, std::size_t Size);
   void FeedUtf8(const std::uint8_t* Data, std::size_t Size);
   void FeedAnsiUtf8(const std::uint8_t* Data, std::size_t Size);
   void FeedUtf16(const std::uint8_t* Data, std::size_t Size, bool BigEndian);
@@ -51,6 +55,7 @@ class TTextLookup {
   void RunBytes(const std::uint8_t* Data, std::size_t Size);
   void RunUtf8(const std::uint8_t* Data, std::size_t Size);
   void RunAnsiUtf8(const std::uint8_t* Data, std::size_t Size);
+  void WalkUtf8(const std::uint8_t* Data, std::size_t Size);
   void PutCode(char32_t Code);
   void RunUnits16(const std::uint8_t* Data, std::size_t Count, bool BigEndian);
   bool SkipRun(const TRunCount& Count);
@@ -63,10 +68,10 @@ class TTextLookup {
   void Answer(std::optional<char16_t> Unit);
 
   const std::int64_t FPosition;
-  platform::TAnsiDecoder& FAnsi;
-  const platform::TAnsiDecoder::TTable* FAnsiTable;
-  const bool FAnsiUtf8;             // the ANSI code page is UTF-8: decoded here
   const TScanKernels& FKernels;
+  TEncoding FAnsiEncoding = TEncoding::AnsiUtf8;               // of a file without mark
+  const platform::TSingleByteTable* FAnsiTable = nullptr;      // AnsiTable's
+  platform::TMultiByteDecoder* FAnsiDecoder = nullptr;         // AnsiDecoded's
   TEncoding FEncoding = TEncoding::Undecided;
 
   std::uint8_t FHead[3] = {};       // the first bytes, until the mark is known

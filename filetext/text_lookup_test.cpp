@@ -26,7 +26,7 @@ TEST(FileTextLookup, AgreesWithTheModelOnGeneratedFiles) {
         const TModel Model = ModelOf(Data, Cp1252Text);
         const std::vector<std::int64_t> Positions =
             Model.Fails ? std::vector<std::int64_t>{1, 2, 1000} : Inputs.Positions(Model.Text.size());
-        ExpectEngineMatchesModel(Data, Model, Positions, NewCp1252);
+        ExpectEngineMatchesModel(Data, Model, Positions, Cp1252CodePage);
         if (HasFailure()) return;
       }
     }
@@ -38,7 +38,7 @@ TEST(FileTextLookup, MultiByteCodePageKeepsCharactersWholeAcrossBlocks) {
   for (int Round = 0; Round < 120; ++Round) {
     const std::string Data = Inputs.Dbcs(Inputs.Length());
     const TModel Model = ModelOf(Data, ToyDbcsText);
-    ExpectEngineMatchesModel(Data, Model, Inputs.Positions(Model.Text.size()), NewToyDbcs);
+    ExpectEngineMatchesModel(Data, Model, Inputs.Positions(Model.Text.size()), ToyDbcsCodePage);
     if (HasFailure()) return;
   }
 }
@@ -49,8 +49,8 @@ TEST(FileTextLookup, CountsPositionsBeyondFourGigaUnits) {
   while (Block.size() < (1u << 20)) Block += std::string(62, 'x') + "\r\n";
   const auto* Data = reinterpret_cast<const std::uint8_t*>(Block.data());
   const std::int64_t Position = (std::int64_t{1} << 32) + 64;  // the LF at the end of a line
-  const std::unique_ptr<platform::TAnsiDecoder> Ansi = NewCp1252();
-  TTextLookup Lookup(Position, *Ansi);
+  const platform::TAnsiCodePage Ansi = Cp1252CodePage();
+  TTextLookup Lookup(Position, Ansi);
   std::int64_t Fed = 0;
   bool More = true;
   while (More && Fed <= Position) {
@@ -80,7 +80,7 @@ TEST(FileTextLookup, Utf8AnsiAgreesWithTheModelOnGeneratedFiles) {
         const TModel Model = ModelOf(Data, Utf8AnsiText);
         const std::vector<std::int64_t> Positions =
             Model.Fails ? std::vector<std::int64_t>{1, 2, 1000} : Inputs.Positions(Model.Text.size());
-        ExpectEngineMatchesModel(Data, Model, Positions, NewUtf8Ansi);
+        ExpectEngineMatchesModel(Data, Model, Positions, Utf8CodePage);
         if (HasFailure()) return;
       }
     }
@@ -112,7 +112,7 @@ TEST(FileTextLookup, Utf8AnsiFaultsAtEveryOffsetAndAcrossBlocks) {
         for (const TScanKernels* Kernels : AllKernels()) {
           for (const std::size_t BlockSize : BlockSizes) {
             for (const std::int64_t Position : Positions) {
-              ASSERT_EQ(EngineAt(Data, Position, BlockSize, *Kernels, NewUtf8Ansi), Model.At(Position))
+              ASSERT_EQ(EngineAt(Data, Position, BlockSize, *Kernels, Utf8CodePage), Model.At(Position))
                   << Kernels->Name << ", blocks of " << BlockSize << ", position " << Position
                   << "\nbytes: " << Printable(Data);
             }
@@ -176,7 +176,7 @@ TEST(FileTextLookup, Utf8AnsiWorkedExamples) {
     for (const TScanKernels* Kernels : AllKernels()) {
       for (std::size_t BlockSize = 1; BlockSize <= Case.Data.size() + 1; ++BlockSize) {
         for (std::int64_t Position = 0; Position <= static_cast<std::int64_t>(Case.Text.size()) + 1; ++Position) {
-          EXPECT_EQ(EngineAt(Case.Data, Position, BlockSize, *Kernels, NewUtf8Ansi), Model.At(Position))
+          EXPECT_EQ(EngineAt(Case.Data, Position, BlockSize, *Kernels, Utf8CodePage), Model.At(Position))
               << Kernels->Name << ", blocks of " << BlockSize << ", position " << Position;
         }
       }
@@ -203,8 +203,8 @@ TEST(FileTextLookup, Utf8AnsiStopsReadingAtThePosition) {
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Printable(Case.Data));
     for (const TScanKernels* Kernels : AllKernels()) {
-      const std::unique_ptr<platform::TAnsiDecoder> Ansi = NewUtf8Ansi();
-      TTextLookup Lookup(Case.Position, *Ansi, *Kernels);
+      const platform::TAnsiCodePage Ansi = Utf8CodePage();
+      TTextLookup Lookup(Case.Position, Ansi, *Kernels);
       std::size_t Fed = 0;
       while (Fed < Case.Data.size() && Lookup.Feed(reinterpret_cast<const std::uint8_t*>(Case.Data.data()) + Fed, 1)) {
         ++Fed;

@@ -5,10 +5,6 @@
 namespace filetext {
 namespace {
 
-using scan::CountMarked;
-using scan::EqualBytes;
-using scan::kHighBits;
-
 // Not zero when a byte of Word is below 0x0E, as U+0000, LF and CR are. Exact for
 // the word as a whole, though not for each byte.
 inline std::uint64_t AnyBelow0E(std::uint64_t Word) {
@@ -35,7 +31,7 @@ TRunCount CountBytes(const std::uint8_t* Data, std::size_t Size, bool PrevCR) {
   std::uint64_t WordCR = PrevCR ? 1 : 0;
   std::size_t i = 0;
   for (; i + 8 <= Size; i += 8) {
-    const std::uint64_t Word = scan::LoadLittle64(Data + i);
+    const std::uint64_t Word = LoadLittle64(Data + i);
     if (AnyBelow0E(Word) == 0) {
       WordCR = 0;
       continue;
@@ -52,21 +48,21 @@ TRunCount CountBytes(const std::uint8_t* Data, std::size_t Size, bool PrevCR) {
       Result.HasNul = true;
       return Result;
     }
-    Extra += scan::UnitLineExtra(Data[i], WasCR);
+    Extra += UnitLineExtra(Data[i], WasCR);
   }
-  Result.Units = scan::TotalUnits(Size, Extra);
+  Result.Units = TotalUnits(Size, Extra);
   return Result;
 }
 
 bool ValidUtf8(const std::uint8_t* Data, std::size_t Size) {
   std::size_t i = 0;
   while (i < Size) {
-    if (i + 8 <= Size && (scan::LoadLittle64(Data + i) & kHighBits) == 0) {
+    if (i + 8 <= Size && (LoadLittle64(Data + i) & kHighBits) == 0) {
       i += 8;
     } else if (Data[i] < 0x80) {
       ++i;
     } else {
-      const std::size_t Length = scan::WellFormedLength(Data + i, Size - i);
+      const std::size_t Length = WellFormedLength(Data + i, Size - i);
       if (Length == 0) return false;
       i += Length;
     }
@@ -113,7 +109,7 @@ TSecondBytes SecondBytes(std::uint64_t Before, std::uint64_t Word) {
   return {Pair3 | (After & TwoBytes), Pair3, Pair4};
 }
 
-// UTF-8 eight bytes at a time, by the rules of scan::TReplacingUnits. Strict: a run
+// UTF-8 eight bytes at a time, by the rules of TReplacingUnits. Strict: a run
 // is well-formed when the continuation bytes are exactly those that the lead bytes
 // before them require, and each of them continues its unit.
 //
@@ -130,9 +126,9 @@ class TUtf8Words {
  public:
   explicit TUtf8Words(bool PrevCR) : FWasCR(PrevCR ? 1 : 0) {}
 
-  // One word (scan::ForEachBlock), looked at in full.
+  // One word (ForEachBlock), looked at in full.
   void operator()(const std::uint8_t* At) {
-    const std::uint64_t Word = scan::LoadLittle64(At);
+    const std::uint64_t Word = LoadLittle64(At);
     AddLines(Word);
     Check(At);
     FPrevHigh = Word & kHighBits;
@@ -145,7 +141,7 @@ class TUtf8Words {
     std::uint8_t Listed[kGroupWords];
     std::size_t Count = 0;
     for (std::size_t k = 0; k < kGroupWords; ++k) {
-      const std::uint64_t Word = scan::LoadLittle64(At + 8 * k);
+      const std::uint64_t Word = LoadLittle64(At + 8 * k);
       AddLines(Word);
       const std::uint64_t High = Word & kHighBits;
       Listed[Count] = static_cast<std::uint8_t>(k);
@@ -160,7 +156,7 @@ class TUtf8Words {
   bool Valid() const { return FError == 0; }
   /// Units of the words added, Padding blanks among them not counted.
   std::uint64_t Units(std::uint64_t Padding) const {
-    return scan::TotalUnits(FUnits.Units() + FPlain - Padding, FExtra);
+    return TotalUnits(FUnits.Units() + FPlain - Padding, FExtra);
   }
 
  private:
@@ -176,26 +172,26 @@ class TUtf8Words {
   // The word at At, with the three bytes before it. The last word checked before
   // may lie further back, but then it ends in three ASCII bytes, as FUnits needs.
   void Check(const std::uint8_t* At) {
-    const std::uint64_t Word = scan::LoadLittle64(At);
+    const std::uint64_t Word = LoadLittle64(At);
     const std::uint64_t Cont = Word & ~(Word << 1) & kHighBits;
     if (!Strict && Cont == 0) {
       FUnits.Plain();
       return;
     }
-    const std::uint64_t Before1 = scan::LoadLittle64(At - 1);
+    const std::uint64_t Before1 = LoadLittle64(At - 1);
     const TSecondBytes Second = SecondBytes(Before1, Word);
     const std::uint64_t Continues = FUnits.Mixed(Cont, Second.Pair, Second.Pair3, Second.Pair4);
     if constexpr (Strict) {
       // The bytes that the lead bytes before them require to be continuation bytes.
-      const std::uint64_t Before2 = scan::LoadLittle64(At - 2);
-      const std::uint64_t Before3 = scan::LoadLittle64(At - 3);
+      const std::uint64_t Before2 = LoadLittle64(At - 2);
+      const std::uint64_t Before3 = LoadLittle64(At - 3);
       const std::uint64_t Must = (Before1 & (Before1 << 1)) | (Before2 & (Before2 << 1) & (Before2 << 2)) |
                                  (Before3 & (Before3 << 1) & (Before3 << 2) & (Before3 << 3));
       FError |= ((Must & kHighBits) ^ Cont) | (Cont & ~Continues);
     }
   }
 
-  scan::TReplacingUnits<8> FUnits;    // of the words checked
+  TReplacingUnits<8> FUnits;    // of the words checked
   std::uint64_t FPlain = 0;           // bytes of the words not checked
   std::int64_t FExtra = 0;
   std::uint64_t FWasCR;
@@ -211,9 +207,9 @@ template <bool Strict>
 TRunCount CountUtf8Run(const std::uint8_t* Data, std::size_t Size, bool PrevCR) {
   TRunCount Result;
   TUtf8Words<Strict> Words(PrevCR);
-  std::size_t Padding = scan::ForEachBlock<8, kGroupWords>(Data, Size, Words);
+  std::size_t Padding = ForEachBlock<8, kGroupWords>(Data, Size, Words);
   if (Strict && Padding == 0 && Size > 0) {
-    Words(scan::TStage<8>(Data, Size, 0).Block());
+    Words(TStage<8>(Data, Size, 0).Block());
     Padding = 8;
   }
   Result.HasNul = Words.HasNul();
@@ -251,7 +247,7 @@ TRunCount CountUnits16(const std::uint8_t* Data, std::size_t Count, bool BigEndi
   const std::uint16_t Lf = BigEndian ? 0x0A00 : 0x000A;
   std::size_t i = 0;
   for (; i + 4 <= Count; i += 4) {
-    const std::uint64_t Word = scan::LoadLittle64(Data + 2 * i);
+    const std::uint64_t Word = LoadLittle64(Data + 2 * i);
     if (EqualUnits(Word, 0) != 0) {
       Result.HasNul = true;
       return Result;
@@ -264,14 +260,14 @@ TRunCount CountUnits16(const std::uint8_t* Data, std::size_t Count, bool BigEndi
   }
   bool WasCR = UnitCR != 0;
   for (; i < Count; ++i) {
-    const std::uint32_t Unit = scan::Unit16(Data + 2 * i, BigEndian);
+    const std::uint32_t Unit = Unit16(Data + 2 * i, BigEndian);
     if (Unit == 0) {
       Result.HasNul = true;
       return Result;
     }
-    Extra += scan::UnitLineExtra(Unit, WasCR);
+    Extra += UnitLineExtra(Unit, WasCR);
   }
-  Result.Units = scan::TotalUnits(Count, Extra);
+  Result.Units = TotalUnits(Count, Extra);
   return Result;
 }
 

@@ -63,7 +63,7 @@ TRunCount CountBytes(const std::uint8_t* Data, std::size_t Size, bool PrevCR) {
     Result.HasNul = true;
     return Result;
   }
-  std::int64_t Extra = scan::UnitLineExtra(Data[0], WasCR);
+  std::int64_t Extra = UnitLineExtra(Data[0], WasCR);
   const __m256i Cr = Bytes(13);
   const __m256i Lf = Bytes(10);
   __m256i Breaks = _mm256_setzero_si256();
@@ -101,9 +101,9 @@ TRunCount CountBytes(const std::uint8_t* Data, std::size_t Size, bool PrevCR) {
       Result.HasNul = true;
       return Result;
     }
-    Extra += scan::UnitLineExtra(Data[i], WasCR);
+    Extra += UnitLineExtra(Data[i], WasCR);
   }
-  Result.Units = scan::TotalUnits(Size, Extra + Total(Breaks) - 2 * Total(Pairs));
+  Result.Units = TotalUnits(Size, Extra + Total(Breaks) - 2 * Total(Pairs));
   return Result;
 }
 
@@ -112,12 +112,12 @@ TRunCount CountUnits16(const std::uint8_t* Data, std::size_t Count, bool BigEndi
   TRunCount Result;
   if (Count == 0) return Result;
   bool WasCR = PrevCR;
-  const std::uint32_t First = scan::Unit16(Data, BigEndian);
+  const std::uint32_t First = Unit16(Data, BigEndian);
   if (First == 0) {
     Result.HasNul = true;
     return Result;
   }
-  std::int64_t Extra = scan::UnitLineExtra(First, WasCR);
+  std::int64_t Extra = UnitLineExtra(First, WasCR);
   const __m256i Cr = _mm256_set1_epi16(BigEndian ? 0x0D00 : 0x000D);
   const __m256i Lf = _mm256_set1_epi16(BigEndian ? 0x0A00 : 0x000A);
   constexpr std::size_t kUnits = kVector / 2;
@@ -151,20 +151,20 @@ TRunCount CountUnits16(const std::uint8_t* Data, std::size_t Count, bool BigEndi
       return Result;
     }
   }
-  WasCR = scan::Unit16(Data + 2 * (i - 1), BigEndian) == 13;
+  WasCR = Unit16(Data + 2 * (i - 1), BigEndian) == 13;
   for (; i < Count; ++i) {
-    const std::uint32_t Unit = scan::Unit16(Data + 2 * i, BigEndian);
+    const std::uint32_t Unit = Unit16(Data + 2 * i, BigEndian);
     if (Unit == 0) {
       Result.HasNul = true;
       return Result;
     }
-    Extra += scan::UnitLineExtra(Unit, WasCR);
+    Extra += UnitLineExtra(Unit, WasCR);
   }
-  Result.Units = scan::TotalUnits(Count, Extra + Total(Breaks) - 2 * Total(Pairs));
+  Result.Units = TotalUnits(Count, Extra + Total(Breaks) - 2 * Total(Pairs));
   return Result;
 }
 
-// UTF-8 goes in blocks of two vectors (scan::ForEachBlock).
+// UTF-8 goes in blocks of two vectors (ForEachBlock).
 constexpr std::size_t kBlock = 2 * kVector;
 
 // A byte above these, in the last three places of a vector, starts a sequence
@@ -184,16 +184,16 @@ inline __m256i Before(__m256i Input, __m256i Previous) {
   return _mm256_alignr_epi8(Input, _mm256_permute2x128_si256(Previous, Input, 0x21), 16 - N);
 }
 
-// UTF-8 validation by the nibble tables of scan::kFirstHigh and its siblings.
+// UTF-8 validation by the nibble tables of kFirstHigh and its siblings.
 class TUtf8Check {
  public:
   TUtf8Check()
       : FError(_mm256_setzero_si256()),
         FIncomplete(_mm256_setzero_si256()),
         FPrevious(_mm256_setzero_si256()),
-        FFirstHigh(Table(scan::kFirstHigh)),
-        FFirstLow(Table(scan::kFirstLow)),
-        FSecondHigh(Table(scan::kSecondHigh)),
+        FFirstHigh(Table(kFirstHigh)),
+        FFirstLow(Table(kFirstLow)),
+        FSecondHigh(Table(kSecondHigh)),
         FIncompleteAbove(Load(kIncompleteAbove)) {}
 
   // A block of ASCII: a sequence that the block before cut off stays incomplete.
@@ -253,7 +253,7 @@ struct TValidBlock {
 
 bool ValidUtf8(const std::uint8_t* Data, std::size_t Size) {
   TValidBlock Block;
-  scan::ForEachBlock<kBlock>(Data, Size, Block);
+  ForEachBlock<kBlock>(Data, Size, Block);
   return Block.Check.Passed();
 }
 
@@ -288,9 +288,9 @@ class TUtf8Blocks {
         FCounts(_mm256_setzero_si256()),
         FSums(_mm256_setzero_si256()),
         FMin(Bytes(0xFF)),
-        FFirstHigh(Table(scan::kFirstHigh)),
-        FFirstLow(Table(scan::kFirstLow)),
-        FSecondHigh(Table(scan::kSecondHigh)),
+        FFirstHigh(Table(kFirstHigh)),
+        FFirstLow(Table(kFirstLow)),
+        FSecondHigh(Table(kSecondHigh)),
         FWeights(Table(Replacing ? kStartsByHigh : kUnitsByHigh)) {}
 
   // One block, both vectors checked: a stage, or a block left over after the groups.
@@ -371,7 +371,7 @@ class TUtf8Blocks {
     std::int64_t Ends = 0;
     if (FPrevCR && Data[0] == 10) Ends -= 2;
     if (Padding == 0 && Data[Size - 1] == 13) Ends += 1;
-    return scan::TotalUnits(static_cast<std::uint64_t>(Total(FSums)) + FPlain + FExact - Padding, Ends);
+    return TotalUnits(static_cast<std::uint64_t>(Total(FSums)) + FPlain + FExact - Padding, Ends);
   }
 
  private:
@@ -385,7 +385,7 @@ class TUtf8Blocks {
     FMin = _mm256_min_epu8(FMin, Input);
   }
 
-  // The check of the vector at At by the nibble tables of scan::kFirstHigh and its
+  // The check of the vector at At by the nibble tables of kFirstHigh and its
   // siblings: returns its findings, and adds its units to Counts as if it were
   // well-formed; Replacing puts the second unit of a four-byte sequence at its fourth
   // byte, as ExactUnits does.
@@ -428,11 +428,11 @@ class TUtf8Blocks {
   }
 
   // The kinds of well-formed pair that each byte of Input forms with the byte before,
-  // by the nibble tables of scan::kPairFirstHigh and its siblings.
+  // by the nibble tables of kPairFirstHigh and its siblings.
   static __m256i PairKinds(__m256i Before1, __m256i Input) {
-    return _mm256_and_si256(_mm256_and_si256(_mm256_shuffle_epi8(Table(scan::kPairFirstHigh), HighNibbles(Before1)),
-                                             _mm256_shuffle_epi8(Table(scan::kPairFirstLow), LowNibbles(Before1))),
-                            _mm256_shuffle_epi8(Table(scan::kPairSecondHigh), HighNibbles(Input)));
+    return _mm256_and_si256(_mm256_and_si256(_mm256_shuffle_epi8(Table(kPairFirstHigh), HighNibbles(Before1)),
+                                             _mm256_shuffle_epi8(Table(kPairFirstLow), LowNibbles(Before1))),
+                            _mm256_shuffle_epi8(Table(kPairSecondHigh), HighNibbles(Input)));
   }
 
   // The bytes of Kinds that are Least or above, by the top bit of their sum with
@@ -441,7 +441,7 @@ class TUtf8Blocks {
     return Mask(_mm256_adds_epu8(Kinds, Bytes(0x80 - Least)));
   }
 
-  // The units of the vector at At by the rules of scan::TReplacingUnits, from the
+  // The units of the vector at At by the rules of TReplacingUnits, from the
   // vector and the three bytes before it alone.
   static std::uint64_t ExactUnits(const std::uint8_t* At) {
     const __m256i Input = Load(At);
@@ -452,8 +452,8 @@ class TUtf8Blocks {
     const __m256i Before2 = Load(At - 2);
     const std::uint32_t ContBefore = Mask(_mm256_cmpgt_epi8(Bytes(0xC0), Before1));
     const std::uint32_t Pair = AtLeast(PairKinds(Before1, Input), 1);
-    const std::uint32_t Third = AtLeast(PairKinds(Before2, Before1), scan::kPairE0) & Cont;
-    const std::uint32_t Fourth = AtLeast(PairKinds(Load(At - 3), Before2), scan::kPairF0) & ContBefore & Cont;
+    const std::uint32_t Third = AtLeast(PairKinds(Before2, Before1), kPairE0) & Cont;
+    const std::uint32_t Fourth = AtLeast(PairKinds(Load(At - 3), Before2), kPairF0) & ContBefore & Cont;
     return kVector - static_cast<std::uint64_t>(std::popcount(Pair | Third | Fourth)) +
            static_cast<std::uint64_t>(std::popcount(Fourth));
   }
@@ -480,7 +480,7 @@ class TUtf8Blocks {
 TRunCount CountUtf8(const std::uint8_t* Data, std::size_t Size, bool PrevCR) {
   TRunCount Result;
   TUtf8Blocks<false> Blocks(PrevCR);
-  const std::size_t Padding = scan::ForEachBlock<kBlock, kGroup>(Data, Size, Blocks);
+  const std::size_t Padding = ForEachBlock<kBlock, kGroup>(Data, Size, Blocks);
   Result.Valid = Blocks.Passed(Data, Size, Padding);
   Result.HasNul = Blocks.HasNul();
   Result.Units = Blocks.Units(Data, Size, Padding);
@@ -492,7 +492,7 @@ TRunCount CountUtf8(const std::uint8_t* Data, std::size_t Size, bool PrevCR) {
 TRunCount CountUtf8Replacing(const std::uint8_t* Data, std::size_t Size, bool PrevCR) {
   TRunCount Result;
   TUtf8Blocks<true> Blocks(PrevCR);
-  const std::size_t Padding = scan::ForEachBlock<kBlock, kGroup>(Data, Size, Blocks);
+  const std::size_t Padding = ForEachBlock<kBlock, kGroup>(Data, Size, Blocks);
   Result.HasNul = Blocks.HasNul();
   if (!Result.HasNul) Result.Units = Blocks.Units(Data, Size, Padding);
   return Result;

@@ -18,7 +18,7 @@ namespace filetext {
 namespace {
 
 constexpr std::size_t kVector = 64;
-using TStage = scan::TStage<kVector>;
+using TStage = TStage<kVector>;
 
 FILETEXT_TARGET_REGION("avx512f,avx512bw,popcnt")
 
@@ -41,7 +41,7 @@ inline bool AnyZeroByte(__m512i Min) { return _mm512_cmpeq_epi8_mask(Min, _mm512
 
 TRunCount CountBytes(const std::uint8_t* Data, std::size_t Size, bool PrevCR) {
   TRunCount Result;
-  scan::TLineBreaks Breaks(PrevCR);
+  TLineBreaks Breaks(PrevCR);
   const __m512i Cr = Bytes(13);
   const __m512i Lf = Bytes(10);
   __m512i Min = Bytes(0xFF);
@@ -57,14 +57,14 @@ TRunCount CountBytes(const std::uint8_t* Data, std::size_t Size, bool PrevCR) {
     Min = _mm512_min_epu8(Min, Input);
   }
   Result.HasNul = AnyZeroByte(Min);
-  if (!Result.HasNul) Result.Units = scan::TotalUnits(Size, Breaks.Extra());
+  if (!Result.HasNul) Result.Units = TotalUnits(Size, Breaks.Extra());
   return Result;
 }
 
 // UTF-16 in either byte order: the units are compared as they lie in memory.
 TRunCount CountUnits16(const std::uint8_t* Data, std::size_t Count, bool BigEndian, bool PrevCR) {
   TRunCount Result;
-  scan::TLineBreaks Breaks(PrevCR);
+  TLineBreaks Breaks(PrevCR);
   const __m512i Cr = _mm512_set1_epi16(BigEndian ? 0x0D00 : 0x000D);
   const __m512i Lf = _mm512_set1_epi16(BigEndian ? 0x0A00 : 0x000A);
   constexpr std::size_t kUnits = kVector / 2;
@@ -81,7 +81,7 @@ TRunCount CountUnits16(const std::uint8_t* Data, std::size_t Count, bool BigEndi
     Min = _mm512_min_epu16(Min, Input);
   }
   Result.HasNul = _mm512_cmpeq_epi16_mask(Min, _mm512_setzero_si512()) != 0;
-  if (!Result.HasNul) Result.Units = scan::TotalUnits(Count, Breaks.Extra());
+  if (!Result.HasNul) Result.Units = TotalUnits(Count, Breaks.Extra());
   return Result;
 }
 
@@ -100,20 +100,20 @@ class TLineRules {
   std::int64_t Extra() const { return FBreaks.Extra(); }
 
  private:
-  scan::TLineBreaks FBreaks;
+  TLineBreaks FBreaks;
   __m512i FMin;
 };
 
-// UTF-8 validation by the nibble tables of scan::kFirstHigh and its siblings, a
-// vector at a time (scan::ForEachBlock).
+// UTF-8 validation by the nibble tables of kFirstHigh and its siblings, a
+// vector at a time (ForEachBlock).
 class TUtf8Check {
  public:
   TUtf8Check()
       : FError(_mm512_setzero_si512()),
         FLast(_mm512_setzero_si512()),
-        FFirstHigh(Table(scan::kFirstHigh)),
-        FFirstLow(Table(scan::kFirstLow)),
-        FSecondHigh(Table(scan::kSecondHigh)) {}
+        FFirstHigh(Table(kFirstHigh)),
+        FFirstLow(Table(kFirstLow)),
+        FSecondHigh(Table(kSecondHigh)) {}
 
   // A vector of ASCII: a sequence that the vector before cut off stays incomplete.
   void Ascii() { CheckCutOff(); }
@@ -169,7 +169,7 @@ struct TValidBlock {
 
 bool ValidUtf8(const std::uint8_t* Data, std::size_t Size) {
   TValidBlock Block;
-  scan::ForEachBlock<kVector>(Data, Size, Block);
+  ForEachBlock<kVector>(Data, Size, Block);
   return Block.Check.Passed();
 }
 
@@ -195,7 +195,7 @@ class TUtf8CountBlock {
 
   bool Valid() { return FCheck.Passed(); }
   bool HasNul() const { return FLines.HasNul(); }
-  std::uint64_t Units(std::size_t Padding) const { return scan::TotalUnits(FUnits - Padding, FLines.Extra()); }
+  std::uint64_t Units(std::size_t Padding) const { return TotalUnits(FUnits - Padding, FLines.Extra()); }
 
  private:
   TUtf8Check FCheck;
@@ -206,16 +206,16 @@ class TUtf8CountBlock {
 TRunCount CountUtf8(const std::uint8_t* Data, std::size_t Size, bool PrevCR) {
   TRunCount Result;
   TUtf8CountBlock Block(PrevCR);
-  const std::size_t Padding = scan::ForEachBlock<kVector>(Data, Size, Block);
+  const std::size_t Padding = ForEachBlock<kVector>(Data, Size, Block);
   Result.Valid = Block.Valid();
   Result.HasNul = Block.HasNul();
   Result.Units = Block.Units(Padding);
   return Result;
 }
 
-// UTF-8 with replacement, 64 bytes at a time by the rules of scan::TReplacingUnits:
+// UTF-8 with replacement, 64 bytes at a time by the rules of TReplacingUnits:
 // the well-formed pairs of each byte and the byte before it come from the nibble
-// tables of scan::kPairFirstHigh and its siblings.
+// tables of kPairFirstHigh and its siblings.
 class TReplacingBlock {
  public:
   // The bytes of Kinds that are Least or above, by the top bit of their sum with
@@ -226,9 +226,9 @@ class TReplacingBlock {
 
   explicit TReplacingBlock(bool PrevCR)
       : FLines(PrevCR),
-        FFirstHigh(Table(scan::kPairFirstHigh)),
-        FFirstLow(Table(scan::kPairFirstLow)),
-        FSecondHigh(Table(scan::kPairSecondHigh)) {}
+        FFirstHigh(Table(kPairFirstHigh)),
+        FFirstLow(Table(kPairFirstLow)),
+        FSecondHigh(Table(kPairSecondHigh)) {}
 
   void operator()(const std::uint8_t* At) {
     const __m512i Input = Load(At);
@@ -243,16 +243,16 @@ class TReplacingBlock {
         _mm512_and_si512(_mm512_and_si512(_mm512_shuffle_epi8(FFirstHigh, HighNibbles(Before1)),
                                           _mm512_shuffle_epi8(FFirstLow, LowNibbles(Before1))),
                          _mm512_shuffle_epi8(FSecondHigh, HighNibbles(Input)));
-    FUnits.Mixed(Cont, AtLeast(Kinds, 1), AtLeast(Kinds, scan::kPairE0), AtLeast(Kinds, scan::kPairF0));
+    FUnits.Mixed(Cont, AtLeast(Kinds, 1), AtLeast(Kinds, kPairE0), AtLeast(Kinds, kPairF0));
   }
 
   bool HasNul() const { return FLines.HasNul(); }
   std::uint64_t Units(std::uint64_t Padding) const {
-    return scan::TotalUnits(FUnits.Units() - Padding, FLines.Extra());
+    return TotalUnits(FUnits.Units() - Padding, FLines.Extra());
   }
 
  private:
-  scan::TReplacingUnits<1> FUnits;
+  TReplacingUnits<1> FUnits;
   TLineRules FLines;
   __m512i FFirstHigh, FFirstLow, FSecondHigh;
 };
@@ -260,7 +260,7 @@ class TReplacingBlock {
 TRunCount CountUtf8Replacing(const std::uint8_t* Data, std::size_t Size, bool PrevCR) {
   TRunCount Result;
   TReplacingBlock Block(PrevCR);
-  const std::size_t Padding = scan::ForEachBlock<kVector>(Data, Size, Block);
+  const std::size_t Padding = ForEachBlock<kVector>(Data, Size, Block);
   Result.HasNul = Block.HasNul();
   if (!Result.HasNul) Result.Units = Block.Units(Padding);
   return Result;

@@ -11,7 +11,7 @@
 // Byte-level helpers shared by the kernels and the file-text engine. The vector
 // kernels include this header before their target region opens, so that what is
 // defined here is compiled for every processor.
-namespace filetext::scan {
+namespace filetext {
 
 /// Eight bytes as a little-endian word, whatever the processor's byte order.
 inline std::uint64_t LoadLittle64(const std::uint8_t* Data) {
@@ -282,4 +282,4 @@ class TReplacingUnits {
   std::uint64_t FPrevCont = 0;
 };
 
-}  // namespace filetext::scan
+}  // namespace filetext

@@ -216,8 +216,8 @@ TEST(ScanKernels, PairTablesAgreeWithTheDecoder) {
       const std::uint8_t Pair[] = {static_cast<std::uint8_t>(First), static_cast<std::uint8_t>(Second)};
       const text::TUtf8Sequence Sequence = text::DecodeUtf8(Pair, 2);
       const bool Expected = First >= 0x80 && Sequence.Status != text::TUtf8Status::IllFormed && Sequence.Length == 2;
-      const bool Got = (scan::kPairFirstHigh[First >> 4] & scan::kPairFirstLow[First & 15] &
-                        scan::kPairSecondHigh[Second >> 4]) != 0;
+      const bool Got = (kPairFirstHigh[First >> 4] & kPairFirstLow[First & 15] &
+                        kPairSecondHigh[Second >> 4]) != 0;
       EXPECT_EQ(Got, Expected) << std::hex << First << " " << Second;
     }
   }

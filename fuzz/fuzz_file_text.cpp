@@ -33,13 +33,13 @@ struct TOutcome {
   bool operator==(const TOutcome&) const = default;
 };
 
-using TNewDecoder = std::unique_ptr<platform::TAnsiDecoder> (*)();
+using TCodePageFactory = platform::TAnsiCodePage (*)();
 
 TOutcome Lookup(std::string_view File, std::int64_t Position, std::size_t BlockSize,
-                const filetext::TScanKernels& Kernels, TNewDecoder NewDecoder) {
+                const filetext::TScanKernels& Kernels, TCodePageFactory CodePage) {
   TOutcome Outcome;
-  const auto Ansi = NewDecoder();
-  filetext::TTextLookup Engine(Position, *Ansi, Kernels);
+  const platform::TAnsiCodePage Ansi = CodePage();
+  filetext::TTextLookup Engine(Position, Ansi, Kernels);
   try {
     const auto* Bytes = reinterpret_cast<const std::uint8_t*>(File.data());
     for (std::size_t Done = 0; Done < File.size();) {
@@ -54,7 +54,7 @@ TOutcome Lookup(std::string_view File, std::int64_t Position, std::size_t BlockS
   return Outcome;
 }
 
-void Check(const std::uint8_t* Data, std::string_view File, const TAnsiDecode& AnsiText, TNewDecoder NewDecoder) {
+void Check(const std::uint8_t* Data, std::string_view File, const TAnsiDecode& AnsiText, TCodePageFactory CodePage) {
   TOutcome Expected;
   std::u16string Text;
   try {
@@ -71,8 +71,8 @@ void Check(const std::uint8_t* Data, std::string_view File, const TAnsiDecode& A
   const std::size_t BlockSize = std::size_t{1} + Data[2] % 67;
   const std::vector<const filetext::TScanKernels*> Kernels = filetext::AvailableScanKernels();
   const filetext::TScanKernels& Chosen = *Kernels[Data[3] % Kernels.size()];
-  FUZZ_CHECK(Lookup(File, Position, BlockSize, Chosen, NewDecoder) == Expected);
-  FUZZ_CHECK(Lookup(File, Position, File.size() + 1, Chosen, NewDecoder) == Expected);
+  FUZZ_CHECK(Lookup(File, Position, BlockSize, Chosen, CodePage) == Expected);
+  FUZZ_CHECK(Lookup(File, Position, File.size() + 1, Chosen, CodePage) == Expected);
 }
 
 // A kernel's count against the model's: std::nullopt when the run holds U+0000.
@@ -114,8 +114,8 @@ void CheckKernels(std::string_view Run, bool PrevCR) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
   if (Size < 4 || Size > 4096) return 0;
   const std::string_view File(reinterpret_cast<const char*>(Data + 4), Size - 4);
-  Check(Data, File, Cp1252Text, platform::NewCp1252AnsiDecoder);
-  Check(Data, File, Utf8AnsiText, platform::NewUtf8AnsiDecoder);
+  Check(Data, File, Cp1252Text, platform::Cp1252AnsiCodePage);
+  Check(Data, File, Utf8AnsiText, [] { return platform::TAnsiCodePage{platform::TUtf8CodePage{}}; });
   CheckKernels(File, (Data[3] & 0x80) != 0);
   return 0;
 }

@@ -30,7 +30,7 @@ std::u16string GetParamLine(const std::u16string& Line) {
 }
 
 std::vector<std::u16string> SplitParamLine(const std::u16string& Line) {
-  const std::u16string Text = Line.empty() ? GetParamLine(Line) : Line;
+  const std::u16string Text = GetParamLine(Line);
 
   // A field starts wherever a non-separator follows a separator or the start.
   std::size_t FieldCount = 0;

@@ -15,8 +15,8 @@ namespace platform {
 
 /// What standard output is, as the output channel asks when it opens.
 enum class TOutputKind {
-  Console,     ///< a console (a terminal on POSIX): given UTF-16 text to show as it stands, flushed per write
-  CharDevice,  ///< a character device that is no console (NUL, COM1): console code page, flushed per write
+  Console,     ///< a console (a terminal on POSIX): given UTF-16 text to show as it stands, written out per text
+  CharDevice,  ///< a character device that is no console (NUL, COM1): console code page, written out per text
   Other,       ///< a disk file or a pipe: ANSI code page, written when the buffer fills
   Unknown      ///< no usable handle: the channel does not open
 };
@@ -57,6 +57,24 @@ constexpr bool IsKeyWithChar(const TInputRecord& Record) {
          (Record.KeyDown || Record.VirtualKeyCode == kAltKey);
 }
 
+/// How a read of one console input record ended.
+struct TRecordRead {
+  /// false: standard input is no console, and nothing was taken.
+  bool IsConsole = true;
+  /// On a console: Done when a record was taken; EndOfInput when the console's input
+  /// has ended, or Failed with the Windows error code of the read, and then no record
+  /// will come.
+  TIoResult Io;
+
+  static constexpr TRecordRead Taken() { return {}; }
+  static constexpr TRecordRead NotConsole() { return {false, {}}; }
+  /// The console's input has ended or its read failed, as Io (not Done) says.
+  static constexpr TRecordRead Ended(TIoResult Io) { return {true, Io}; }
+
+  constexpr bool IsTaken() const { return IsConsole && Io.IsDone(); }
+  friend constexpr bool operator==(const TRecordRead&, const TRecordRead&) = default;
+};
+
 class TConsoleDevice {
  public:
   virtual ~TConsoleDevice() = default;
@@ -69,11 +87,13 @@ class TConsoleDevice {
   /// Sets a handle's console mode; a handle that is not a console ignores it.
   virtual void SetMode(TStdHandle Handle, std::uint32_t Mode) = 0;
 
-  /// Waits for and takes one console input record; false when standard input is
-  /// not a console (then nothing was taken). A key with a character (IsKeyWithChar)
-  /// ends the reading of a key: the input already waiting behind it (the rest of a
-  /// paste, keys typed ahead) is discarded, so that it never reaches the next reader.
-  virtual bool ReadInputRecord(TInputRecord& Record) = 0;
+  /// Waits for and takes one console input record: Taken; NotConsole when standard
+  /// input is not a console (then nothing was taken); Ended when the console's input
+  /// has ended (a terminal hung up) or its read failed. A key with a character
+  /// (IsKeyWithChar) ends the reading of a key: the input already waiting behind it
+  /// (the rest of a paste, keys typed ahead) is discarded, so that it never reaches
+  /// the next reader.
+  virtual TRecordRead ReadInputRecord(TInputRecord& Record) = 0;
   /// Discards the console input waiting now; nothing when standard input is not a
   /// console.
   virtual void DiscardInput() = 0;

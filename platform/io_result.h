@@ -1,8 +1,17 @@
 #pragma once
 
+#include <cstddef>
+
+#include "text/key_decoder.h"
+
 // How a read or a write of the platform layer ended: one outcome, and the system's
-// error code when the call failed. Target-independent.
+// error code when the call failed; and how much one system call is handed.
+// Target-independent.
 namespace platform {
+
+/// The largest piece of a buffer handed to one system read or write call, which
+/// every target takes whole: a count that a DWORD and a 32-bit ssize_t hold.
+inline constexpr std::size_t kMaxIoPiece = 0x40000000;
 
 /// How a read or a write ended.
 enum class TIoOutcome {
@@ -27,5 +36,22 @@ struct TIoResult {
   constexpr bool IsDone() const { return Outcome == TIoOutcome::Done; }
   friend constexpr bool operator==(const TIoResult&, const TIoResult&) = default;
 };
+
+/// The result of a read from a byte source (text/key_decoder.h) that waits as long
+/// as it takes: Done for a byte, Failed with ErrorCode (the Windows error code of the
+/// source's failed read) for an error, EndOfInput for the end and for a wait that is
+/// over, which such a read never gives.
+constexpr TIoResult ByteReadResult(text::TByteRead Read, int ErrorCode) {
+  switch (Read) {
+    case text::TByteRead::Byte:
+      return TIoResult::Done();
+    case text::TByteRead::Error:
+      return TIoResult::Failed(ErrorCode);
+    case text::TByteRead::End:
+    case text::TByteRead::Timeout:
+      break;
+  }
+  return TIoResult::EndOfInput();
+}
 
 }  // namespace platform

@@ -7,8 +7,10 @@
 // The rules that end a key read: what follows the key on the input (the rest of a
 // paste, keys typed ahead) is thrown away, also where it goes on arriving in pieces,
 // as terminals deliver a long paste, and up to the end of a paste that the terminal
-// marks, however long it pauses on its way. Target-independent; the Windows device
-// applies the quiet rule to the console input.
+// marks, however long it pauses on its way. Target-independent; both targets apply
+// the quiet rule after a key, the Windows device to the console input and the POSIX
+// input (posix/input_bytes) to the terminal. The POSIX input alone applies the rule
+// of a marked paste: only a terminal marks a paste.
 namespace platform {
 
 /// Input quiet for this long ends the discarding.

@@ -69,11 +69,11 @@ class TSystem {
   /// ProcessArgumentNamesEntry), so that every file name can be given. On Windows
   /// never.
   virtual bool ProcessArgumentIsFile(const std::u16string& Argument) = 0;
-  /// Opens a file for reading; nullptr with ErrorCode (the Windows error code of
-  /// the failure) set when it cannot be opened.
+  /// Opens a file for reading: the file with ErrorCode 0, or nullptr with ErrorCode
+  /// the Windows error code of the failure when it cannot be opened.
   virtual std::unique_ptr<TFile> OpenFile(const std::u16string& Name, int& ErrorCode) = 0;
-  /// A decoder of the system's ANSI code page, for one file without mark.
-  virtual std::unique_ptr<TAnsiDecoder> NewAnsiDecoder() = 0;
+  /// The system's ANSI code page, for one file without mark.
+  virtual TAnsiCodePage AnsiCodePage() = 0;
   /// The process that started this one; false when the system cannot tell (POSIX
   /// never does: no desktop shell there gives a program a console that ends with it).
   virtual bool ParentProcess(TParentProcess& Parent) = 0;

@@ -18,9 +18,6 @@ struct TWriteReport {
   std::uint64_t Reported = 0;
 };
 
-/// The largest piece handed to one write call.
-inline constexpr std::size_t kMaxWritePiece = 0x40000000;
-
 /// Writes Size bytes from Data through Write(const char* Piece, std::size_t PieceSize),
 /// which returns a TWriteReport, each byte once. A reported count is never taken
 /// beyond the piece asked for. On a console (Console true) a successful call has
@@ -31,7 +28,7 @@ inline constexpr std::size_t kMaxWritePiece = 0x40000000;
 template <typename TWrite>
 TIoResult WriteAllBytes(const char* Data, std::size_t Size, bool Console, TWrite&& Write) {
   while (Size > 0) {
-    const std::size_t Piece = Size < kMaxWritePiece ? Size : kMaxWritePiece;
+    const std::size_t Piece = Size < kMaxIoPiece ? Size : kMaxIoPiece;
     const TWriteReport Report = Write(Data, Piece);
     if (!Report.Result.IsDone()) return Report.Result;
     std::size_t Done = Piece;

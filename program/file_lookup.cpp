@@ -1,5 +1,6 @@
 #include "program/file_lookup.h"
 
+#include <memory>
 #include <optional>
 
 #include "console/console.h"
@@ -7,6 +8,7 @@
 #include "platform/system.h"
 #include "program/report.h"
 #include "program/run_state.h"
+#include "runtime/exceptions.h"
 #include "text/text.h"
 
 namespace program {
@@ -16,9 +18,13 @@ using text::Format;
 void ProcessCharacter() {
   try {
     if (!Indatei.empty()) {
+      int ErrorCode = 0;
+      const std::unique_ptr<platform::TFile> File = platform::System().OpenFile(Indatei, ErrorCode);
+      if (!File) throw EInOutError(ErrorCode);
       // The file's text is streamed, never built: the lookup reads no further than
       // the answer needs and holds no more than one block of it.
-      const std::optional<char16_t> Unit = filetext::LookupFileText(Indatei, Position);
+      const std::optional<char16_t> Unit =
+          filetext::LookupFileText(*File, platform::System().AnsiCodePage(), Position);
       if (!Unit) {
         platform::System().Beep();
         WriteLine(Format(u"Das Zeichen an Position %s konnte nicht gefunden werden!",

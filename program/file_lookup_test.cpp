@@ -22,7 +22,7 @@ class FileLookupTest : public ::testing::Test {
     Position = AtPosition;
     Fake.Console.Output.clear();
     ProcessCharacter();
-    runtime::StdOut().Close();
+    runtime::StdOut().WriteOut();
     return Fake.Console.Output;
   }
   TFakePlatform Fake;

@@ -36,7 +36,8 @@ inline constexpr int kIoFileNotFound = 2;       ///< "Datei nicht gefunden"
 inline constexpr int kIoPathNotFound = 3;       ///< "Ungültiger Dateiname"
 inline constexpr int kIoTooManyOpenFiles = 4;   ///< "Zu viele geöffnete Dateien"
 inline constexpr int kIoAccessDenied = 5;       ///< "Dateizugriff verweigert"
-/// Reading at the end of input: the stream key read with no character left.
+/// Reading at the end of input: the key read with no character left, on a console or
+/// a stream.
 inline constexpr int kIoReadPastEnd = 100;
 /// A write that the system reports as done with no byte written.
 inline constexpr int kIoDiskFull = 101;
@@ -50,8 +51,8 @@ inline constexpr int kIoInvalidNumber = 106;    ///< "Ungültige numerische Eing
 int InOutErrorCode(const platform::TIoResult& Result);
 
 /// A failed input or output, with its error code. Raised by WriteText when the
-/// standard-output channel holds an error, by ReadKeyChar when standard input
-/// read as a stream fails or has ended, and by the file reader when a file cannot
+/// standard-output channel holds an error, by ReadKeyChar when standard input, a
+/// console or a stream, fails or has ended, and by the file reader when a file cannot
 /// be opened or read (which the file lookup turns into its load-failure message).
 class EInOutError : public Exception {
  public:

@@ -15,7 +15,7 @@ platform::TConsoleDevice& TOutputChannel::Device() const {
 
 void TOutputChannel::Write(std::u16string_view Text) {
   if (Text.empty()) return;
-  if (FState == TState::Closed) {
+  if (FState == TState::Unopened) {
     FKind = Device().OutputKind();
     FState = FKind == platform::TOutputKind::Unknown ? TState::Failed : TState::Open;
   }
@@ -61,7 +61,7 @@ void TOutputChannel::ShowOnConsole(std::u16string_view Text) {
   }
 }
 
-void TOutputChannel::Flush() {
+void TOutputChannel::WriteOutIfCharDevice() {
   if (FState == TState::Open &&
       (FKind == platform::TOutputKind::Console || FKind == platform::TOutputKind::CharDevice)) {
     WriteBuffer();
@@ -72,22 +72,10 @@ void TOutputChannel::WriteOut() {
   if (FState == TState::Open) WriteBuffer();
 }
 
-void TOutputChannel::Close() {
-  if (FState == TState::Open) WriteBuffer();
-}
-
 int TOutputChannel::TakeError() {
   const int Code = FPendingError;
   FPendingError = 0;
   return Code;
-}
-
-void TOutputChannel::Reset() {
-  FState = TState::Closed;
-  FKind = platform::TOutputKind::Unknown;
-  FPendingError = 0;
-  FBuffer.clear();
-  FShown.clear();
 }
 
 void TOutputChannel::WriteBuffer() {

@@ -24,22 +24,19 @@ class TOutputChannel {
   /// Converts and buffers Text; writes the buffer whenever it is full. Opens the
   /// channel at the first text. An empty text does nothing.
   void Write(std::u16string_view Text);
-  /// On a console or other character device writes the buffer out at once;
-  /// elsewhere does nothing.
-  void Flush();
-  /// Writes the buffer out now, whatever standard output is, so that a reader at
-  /// the other end of a pipe sees everything written so far. A failure stays
-  /// pending like that of any other write.
+  /// On a console or other character device writes the buffer out now, so that each
+  /// text is seen at once; a file or a pipe keeps it until the buffer is full.
+  void WriteOutIfCharDevice();
+  /// Writes the buffer out now, whatever standard output is: before a wait for a
+  /// key, so that a reader at the other end of a pipe sees everything written so
+  /// far, and at the end of the run. A failure stays pending like that of any other
+  /// write.
   void WriteOut();
-  /// Writes out what is still buffered, at the end of the run.
-  void Close();
   /// The pending error code (0 for none), cleared by the call.
   int TakeError();
-  /// Back to the state before the first write (for tests).
-  void Reset();
 
  private:
-  enum class TState { Closed, Open, Failed };
+  enum class TState { Unopened, Open, Failed };
   static constexpr std::size_t kConsoleUnits = kBufferSize / sizeof(char16_t);
 
   platform::TConsoleDevice& Device() const;
@@ -49,7 +46,7 @@ class TOutputChannel {
   void WriteBuffer();
 
   platform::TConsoleDevice* FDevice;
-  TState FState = TState::Closed;
+  TState FState = TState::Unopened;
   platform::TOutputKind FKind = platform::TOutputKind::Unknown;
   int FPendingError = 0;
   std::string FBuffer;        ///< bytes for what is no console

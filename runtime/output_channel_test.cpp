@@ -23,28 +23,28 @@ class OutputChannelTest : public ::testing::Test {
   TOutputChannel Channel{&Device};
 };
 
-TEST_F(OutputChannelTest, ConsoleShowsEachFlushAtOnce) {
+TEST_F(OutputChannelTest, ConsoleShowsEachTextWrittenOutAtOnce) {
   Channel.Write(u"Zeichen: ");
   EXPECT_EQ(Device.Output, "");
-  Channel.Flush();
+  Channel.WriteOutIfCharDevice();
   EXPECT_EQ(Device.Output, "Zeichen: ");
   Channel.Write(u"ä");
-  Channel.Flush();
+  Channel.WriteOutIfCharDevice();
   EXPECT_EQ(Device.Output, "Zeichen: \xc3\xa4");
   EXPECT_EQ(Channel.TakeError(), 0);
 }
 
-TEST_F(OutputChannelTest, FileOrPipeGetsWholeBuffersAndTheRestAtClose) {
+TEST_F(OutputChannelTest, FileOrPipeGetsWholeBuffersAndTheRestWhenWrittenOut) {
   Device.Kind = platform::TOutputKind::Other;
   const std::u16string Line(100, u'x');
   Channel.Write(Line);
-  Channel.Flush();
+  Channel.WriteOutIfCharDevice();
   EXPECT_EQ(Device.Writes, 0);
   Channel.Write(Line);
-  Channel.Flush();
+  Channel.WriteOutIfCharDevice();
   EXPECT_EQ(Device.Writes, 1);
   EXPECT_EQ(Device.Output.size(), TOutputChannel::kBufferSize);
-  Channel.Close();
+  Channel.WriteOut();
   EXPECT_EQ(Device.Writes, 2);
   EXPECT_EQ(Device.Output, std::string(200, 'x'));
 }
@@ -52,7 +52,7 @@ TEST_F(OutputChannelTest, FileOrPipeGetsWholeBuffersAndTheRestAtClose) {
 TEST_F(OutputChannelTest, FileOrPipeGetsTheAnsiCodePage) {
   Device.Kind = platform::TOutputKind::Other;
   Channel.Write(u"Ä\u0100\u0416");
-  Channel.Close();
+  Channel.WriteOut();
   EXPECT_EQ(Device.Output, "\xc4" "A?");
 }
 
@@ -81,7 +81,7 @@ TEST_F(OutputChannelTest, FailedWriteDropsBufferAndRestOfText) {
   EXPECT_EQ(Device.Writes, 1);
   // The next text starts clean in an empty buffer.
   Channel.Write(u"danach");
-  Channel.Close();
+  Channel.WriteOut();
   EXPECT_EQ(Channel.TakeError(), 0);
   EXPECT_EQ(Device.Output, "danach");
 }
@@ -90,7 +90,7 @@ TEST_F(OutputChannelTest, WriteThatTakesNothingFailsWith101) {
   // "Zu wenig Speicherplatz" on both targets, whatever the device saw.
   Device.WriteResult = platform::TIoResult::NothingWritten();
   Channel.Write(u"Zeichen: ");
-  Channel.Flush();
+  Channel.WriteOutIfCharDevice();
   EXPECT_EQ(Channel.TakeError(), 101);
   EXPECT_EQ(Device.Output, "");
 }
@@ -114,8 +114,8 @@ TEST_F(OutputChannelTest, ConsoleIsGivenUtf16WithControlCharactersAsSymbols) {
     Console.OutputMode = Case.Mode;
     TOutputChannel Out{&Console};
     Out.Write(Text);
-    EXPECT_TRUE(Console.ConsoleWrites.empty()) << "a console write waits for the flush";
-    Out.Flush();
+    EXPECT_TRUE(Console.ConsoleWrites.empty()) << "a console write waits for the write-out";
+    Out.WriteOutIfCharDevice();
     EXPECT_EQ(Console.ConsoleWrites, std::vector<std::u16string>{Case.Shown});
     EXPECT_EQ(Out.TakeError(), 0);
   }
@@ -132,7 +132,7 @@ TEST_F(OutputChannelTest, NoConsoleWriteEndsBetweenTheHalvesOfASurrogatePair) {
     // In two texts, the second one starting inside the buffer.
     Out.Write(std::u16string_view(Text).substr(0, 3));
     Out.Write(std::u16string_view(Text).substr(3));
-    Out.Flush();
+    Out.WriteOutIfCharDevice();
     std::u16string Joined;
     for (const std::u16string& Piece : Console.ConsoleWrites) {
       EXPECT_LE(Piece.size() * sizeof(char16_t), TOutputChannel::kBufferSize);
@@ -150,7 +150,7 @@ TEST_F(OutputChannelTest, FailedConsoleWriteDropsTheRestAndTheHeldHalf) {
   Channel.Write(std::u16string(63, u'x') + u"\U0001F600" + std::u16string(100, u'y'));
   EXPECT_EQ(Channel.TakeError(), 6);
   Channel.Write(u"danach");
-  Channel.Flush();
+  Channel.WriteOutIfCharDevice();
   EXPECT_EQ(Device.ConsoleWrites, std::vector<std::u16string>{u"danach"});
 }
 
@@ -158,15 +158,15 @@ TEST_F(OutputChannelTest, ConsoleModesAreNeverChangedByAWrite) {
   // Virtual-terminal processing on, as Windows Terminal starts a program.
   Device.OutputMode = 0x7;
   Channel.Write(u"x\x1b[2J\U0001F600" + std::u16string(200, u'x'));
-  Channel.Flush();
-  Channel.Close();
+  Channel.WriteOutIfCharDevice();
+  Channel.WriteOut();
   EXPECT_EQ(Device.Writes, 4);
   EXPECT_TRUE(Device.OutputModesSet.empty());
   EXPECT_EQ(Device.OutputMode, 0x7u);
 }
 
 TEST_F(OutputChannelTest, WhatIsNoConsoleGetsTheBytesOfItsCodePage) {
-  // NUL or COM1: a character device with no console mode, flushed per write.
+  // NUL or COM1: a character device with no console mode, written out per text.
   const std::u16string Text = u"\x1b[2J\x84\r\n";
   for (const TOutputKind Kind : {TOutputKind::CharDevice, TOutputKind::Other}) {
     SCOPED_TRACE(static_cast<int>(Kind));
@@ -174,9 +174,9 @@ TEST_F(OutputChannelTest, WhatIsNoConsoleGetsTheBytesOfItsCodePage) {
     Console.Kind = Kind;
     TOutputChannel Out{&Console};
     Out.Write(Text);
-    Out.Flush();
+    Out.WriteOutIfCharDevice();
     EXPECT_EQ(Console.Writes, Kind == TOutputKind::CharDevice ? 1 : 0);
-    Out.Close();
+    Out.WriteOut();
     EXPECT_EQ(Console.Output, Console.Encode(Text, Kind));
     EXPECT_TRUE(Console.ConsoleWrites.empty());
   }

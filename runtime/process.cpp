@@ -63,7 +63,7 @@ int RunMain(int ArgC, char** ArgV, TExitProc ModuleStartUps, TExitProc Main, TEx
   }
   RunExitProcs();
   ModuleFinalizations();
-  StdOut().Close();
+  StdOut().WriteOut();
   return ExitCode;
 }
 

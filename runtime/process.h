@@ -17,8 +17,8 @@ void RunExitProcs();
 /// Runs a program the way the runtime does: process start-up, the module start-ups,
 /// then Main. A failure that escapes is reported on standard error and gives exit
 /// code 1. At the end the exit procedures run, then the module finalizations (which
-/// must not throw), then standard output is closed, which writes out what it still
-/// holds. Returns the process's exit code.
+/// must not throw), then what standard output still holds is written out. Returns
+/// the process's exit code.
 int RunMain(int ArgC, char** ArgV, TExitProc ModuleStartUps, TExitProc Main, TExitProc ModuleFinalizations);
 
 /// The runtime's report of an uncaught failure, as it goes to standard error:

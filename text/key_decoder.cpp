@@ -65,7 +65,7 @@ char16_t DecodeUtf8Char(std::uint8_t Lead, TByteSource& Source, int WaitMs) {
     ++Size;
     Sequence = DecodeUtf8(Bytes, Size);
   }
-  if (Sequence.Status == TUtf8Status::Valid) return FirstUnit(Sequence.Code);
+  if (Sequence.Status == TUtf8Status::Valid) return EncodeUtf16(Sequence.Code).Units[0];
   Source.PutBack(std::string_view(reinterpret_cast<const char*>(Bytes + 1), Size - 1));
   return Lead;
 }

@@ -44,15 +44,6 @@ std::string ToUtf8(std::u16string_view Text, bool KeepEscapedBytes) {
 
 }  // namespace
 
-void AppendUtf16(std::u16string& Out, char32_t Code) {
-  if (Code >= 0x10000) {
-    Out += static_cast<char16_t>(0xD800 + ((Code - 0x10000) >> 10));
-    Out += static_cast<char16_t>(0xDC00 + ((Code - 0x10000) & 0x3FF));
-  } else {
-    Out += static_cast<char16_t>(Code);
-  }
-}
-
 std::u16string Utf8ToUtf16Lossless(std::string_view Bytes) {
   std::u16string Out;
   Out.reserve(Bytes.size());
@@ -66,7 +57,8 @@ std::u16string Utf8ToUtf16Lossless(std::string_view Bytes) {
       ++i;
       continue;
     }
-    AppendUtf16(Out, Sequence.Code);
+    const TUtf16Units Units = EncodeUtf16(Sequence.Code);
+    Out.append(Units.Units, Units.Count);
     i += Sequence.Length;
   }
   return Out;

@@ -64,12 +64,17 @@ inline TUtf8Sequence DecodeUtf8(const std::uint8_t* Bytes, std::size_t Size) {
 
 constexpr bool IsHighSurrogate(char16_t Unit) { return Unit >= 0xD800 && Unit <= 0xDBFF; }
 constexpr bool IsLowSurrogate(char16_t Unit) { return Unit >= 0xDC00 && Unit <= 0xDFFF; }
-/// The first UTF-16 code unit of a code point: the high surrogate above U+FFFF.
-constexpr char16_t FirstUnit(char32_t Code) {
-  return Code >= 0x10000 ? static_cast<char16_t>(0xD800 + ((Code - 0x10000) >> 10)) : static_cast<char16_t>(Code);
+/// The UTF-16 code units of a code point.
+struct TUtf16Units {
+  char16_t Units[2] = {};
+  std::size_t Count = 1;  ///< 2 above U+FFFF: the surrogate pair, the high one first
+};
+/// Encodes a code point (at most U+10FFFF) as UTF-16.
+constexpr TUtf16Units EncodeUtf16(char32_t Code) {
+  if (Code < 0x10000) return {{static_cast<char16_t>(Code), 0}, 1};
+  return {{static_cast<char16_t>(0xD800 + ((Code - 0x10000) >> 10)), static_cast<char16_t>(0xDC00 + (Code & 0x3FF))},
+          2};
 }
-/// Appends the one or two UTF-16 code units of a code point.
-void AppendUtf16(std::u16string& Out, char32_t Code);
 
 /// UTF-8 to UTF-16. Bytes that are not well-formed UTF-8 are kept, each as one
 /// code unit U+DC80 to U+DCFF, so that Utf16ToUtf8Lossless gives them back.

@@ -54,6 +54,22 @@ TEST(DecodeUtf8, SequencesAndMaximalSubparts) {
   }
 }
 
+// The edges of the one and the two code units: U+FFFF, U+10000, U+10FFFF.
+TEST(EncodeUtf16, OneUnitUpToFfffAndASurrogatePairAbove) {
+  const struct {
+    char32_t Code;
+    std::u16string Units;
+  } Cases[] = {
+      {0x41, u"A"}, {0xFFFF, u"\xFFFF"}, {0x10000, u"\xD800\xDC00"},
+      {0x1F600, u"\xD83D\xDE00"}, {0x10FFFF, u"\xDBFF\xDFFF"},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(static_cast<std::uint32_t>(Case.Code));
+    const TUtf16Units Got = EncodeUtf16(Case.Code);
+    EXPECT_EQ(std::u16string(Got.Units, Got.Count), Case.Units);
+  }
+}
+
 TEST(Utf8, DecodesWellFormedAndKeepsEveryOtherByte) {
   const struct {
     std::string In;

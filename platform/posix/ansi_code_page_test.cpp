@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "platform/ansi_decoder.h"
@@ -81,8 +82,7 @@ TEST(PosixAnsiCodePage, LocaleCharsetFollowsLcAllThenLcCtypeThenLang) {
 TEST(PosixAnsiCodePage, FilesAndOutputThatIsNoDeviceFollowTheLocale) {
   const bool Utf8Locale = LocaleCharsetIsUtf8();
   EXPECT_EQ(AnsiCodePageIsUtf8(), Utf8Locale);
-  EXPECT_EQ(RealSystem().NewAnsiDecoder()->Kind(),
-            Utf8Locale ? TAnsiKind::Utf8 : TAnsiKind::SingleByte);
+  EXPECT_EQ(std::holds_alternative<TUtf8CodePage>(RealSystem().AnsiCodePage()), Utf8Locale);
   // A file name's byte that is not UTF-8 is kept as U+DCxx and goes out as that byte.
   const std::u16string Text = u"Ä€\r\n\x07ſ\xDCFF";
   EXPECT_EQ(RealConsoleDevice().Encode(Text, TOutputKind::CharDevice), text::Utf16ToUtf8(Text));

@@ -75,7 +75,7 @@ class TPosixConsole : public TConsoleDevice {
     posix::ChangeTerminal(Settings);
   }
 
-  bool ReadInputRecord(TInputRecord& Record) override {
+  TRecordRead ReadInputRecord(TInputRecord& Record) override {
     // The key mode lasts from the first record of a wait for a key to the key with a
     // character, over the keys without one, so that a paste's start mark and what
     // follows it are read in one mode, never echoed in between.
@@ -86,7 +86,7 @@ class TPosixConsole : public TConsoleDevice {
       // while it reads a command line.
       posix::WaitForForeground();
       struct termios Before;
-      if (tcgetattr(kStdIn, &Before) != 0) return false;
+      if (tcgetattr(kStdIn, &Before) != 0) return TRecordRead::NotConsole();
       FErase = Before.c_cc[VERASE] == _POSIX_VDISABLE ? text::kNoEraseByte : Before.c_cc[VERASE];
       FKeyMode.emplace(Before);
       // Whatever way the run ends, the wait ends first.
@@ -97,10 +97,11 @@ class TPosixConsole : public TConsoleDevice {
     const text::TByteRead Read = text::ReadKey(FInput, FErase, Char, Mark);
     if (Mark != text::TPasteMark::None) FInPaste = Mark == text::TPasteMark::Start;
     // End of input (a hung-up terminal) or a failed read: there is no key to wait
-    // for, and the stream read that follows reports it.
+    // for, and the read says why.
     if (Read != text::TByteRead::Byte) {
+      const TIoResult Ended = InputResult(Read);
       EndKeyWait();
-      return false;
+      return TRecordRead::Ended(Ended);
     }
     if (Char != 0) {
       // A key with a character ends the key read: input already waiting behind it
@@ -121,7 +122,7 @@ class TPosixConsole : public TConsoleDevice {
     Record.EventType = kKeyEvent;
     Record.KeyDown = true;
     Record.UnicodeChar = Char;
-    return true;
+    return TRecordRead::Taken();
   }
 
   // A background job leaves the terminal alone.
@@ -133,16 +134,7 @@ class TPosixConsole : public TConsoleDevice {
   // signal handlers (terminal.h).
   void SetInputModeOnInterrupt(std::optional<std::uint32_t> /*Mode*/) override {}
 
-  TIoResult ReadStreamChar(char16_t& Char) override {
-    switch (text::ReadStreamChar(FInput, Char)) {
-      case text::TByteRead::Byte:
-        return TIoResult::Done();
-      case text::TByteRead::Error:
-        return TIoResult::Failed(posix::WindowsErrorCode(FInput.Error(), posix::TTransfer::Read));
-      default:
-        return TIoResult::EndOfInput();
-    }
-  }
+  TIoResult ReadStreamChar(char16_t& Char) override { return InputResult(text::ReadStreamChar(FInput, Char)); }
 
   TOutputKind OutputKind() override {
     struct stat Info;
@@ -197,6 +189,11 @@ class TPosixConsole : public TConsoleDevice {
         return TWriteReport{TIoResult::Failed(posix::WindowsErrorCode(errno, posix::TTransfer::Write)), 0};
       }
     });
+  }
+
+  /// The result of the read of standard input that gave Read, just made.
+  TIoResult InputResult(text::TByteRead Read) const {
+    return ByteReadResult(Read, posix::WindowsErrorCode(FInput.Error(), posix::TTransfer::Read));
   }
 
   /// Ends a wait for a key: the rest of a paste that the terminal marks discarded,

@@ -294,7 +294,7 @@ std::u16string ReadKeys(const TPty& Pty, std::size_t Count) {
   const TRedirect In(0, Pty.Slave());
   for (std::size_t i = 0; i < Count; ++i) {
     TInputRecord Record;
-    if (!RealConsoleDevice().ReadInputRecord(Record)) {
+    if (!RealConsoleDevice().ReadInputRecord(Record).IsTaken()) {
       ADD_FAILURE() << "no record";
       break;
     }
@@ -309,21 +309,40 @@ std::u16string ReadKeys(const TPty& Pty, std::size_t Count) {
 TEST_F(PosixTerminalInput, ModeAndKeysBelongToTerminalsOnly) {
   const int Pipe = PipeWith("a");
   bool HasMode = true;
-  bool HasRecord = true;
+  TRecordRead RecordRead;
   char16_t Char = 0;
   {
     const TRedirect In(0, Pipe);
     std::uint32_t Mode = 0;
     HasMode = RealConsoleDevice().GetMode(TStdHandle::Input, Mode);
     TInputRecord Record;
-    HasRecord = RealConsoleDevice().ReadInputRecord(Record);
+    RecordRead = RealConsoleDevice().ReadInputRecord(Record);
     // Nothing was taken: the stream still begins with the byte.
     RealConsoleDevice().ReadStreamChar(Char);
   }
   close(Pipe);
   EXPECT_FALSE(HasMode);
-  EXPECT_FALSE(HasRecord);
+  EXPECT_EQ(RecordRead, TRecordRead::NotConsole());
   EXPECT_EQ(Char, u'a');
+}
+
+TEST_F(PosixTerminalInput, AHangUpDuringTheWaitEndsTheKeyRead) {
+  // The key read itself tells the end or the failure of the terminal's input; it is
+  // never taken for input that is no terminal, which would be read again as a stream.
+  TPty Pty;
+  std::thread Closer([&Pty] {
+    for (int i = 0; i < 5000 && (Pty.Settings().c_lflag & ICANON) != 0; ++i) usleep(1000);
+    Pty.HangUp();
+  });
+  TRecordRead Read;
+  {
+    const TRedirect In(0, Pty.Slave());
+    TInputRecord Record;
+    Read = RealConsoleDevice().ReadInputRecord(Record);
+  }
+  Closer.join();
+  EXPECT_TRUE(Read.IsConsole);
+  EXPECT_FALSE(Read.Io.IsDone());
 }
 
 TEST_F(PosixTerminalInput, ProcessedInputIsTheSignalKeys) {

@@ -151,8 +151,8 @@ class TPosixSystem : public TSystem {
 
   // The locale's character set stands in for the ANSI code page: UTF-8 when it is
   // UTF-8, Windows-1252 otherwise, so that every byte decodes.
-  std::unique_ptr<TAnsiDecoder> NewAnsiDecoder() override {
-    return posix::AnsiCodePageIsUtf8() ? NewUtf8AnsiDecoder() : NewCp1252AnsiDecoder();
+  TAnsiCodePage AnsiCodePage() override {
+    return posix::AnsiCodePageIsUtf8() ? TAnsiCodePage{TUtf8CodePage{}} : Cp1252AnsiCodePage();
   }
 
   bool ParentProcess(TParentProcess& /*Parent*/) override { return false; }

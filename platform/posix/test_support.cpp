@@ -70,7 +70,12 @@ TPty::TPty() {
 
 TPty::~TPty() {
   close(FSlave);
+  if (FMaster >= 0) close(FMaster);
+}
+
+void TPty::HangUp() {
   close(FMaster);
+  FMaster = -1;
 }
 
 void TPty::Type(const std::string& Keys) const {

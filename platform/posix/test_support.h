@@ -54,6 +54,9 @@ class TPty {
   int Slave() const { return FSlave; }
   /// Sends Keys as the terminal's keyboard would.
   void Type(const std::string& Keys) const;
+  /// Closes the master side, as a terminal window that is closed does: the terminal
+  /// hangs up.
+  void HangUp();
   struct termios Settings() const;
   void SetSettings(const struct termios& Settings) const;
   /// The bytes waiting to be read from the terminal, without waiting for more.

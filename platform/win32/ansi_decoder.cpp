@@ -7,6 +7,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <iterator>
+#include <memory>
 #include <vector>
 
 namespace platform::win32 {
@@ -17,7 +20,7 @@ struct TCodePage {
   UINT MaxCharSize = 1;
   bool Lead[256] = {};
   bool HasTable = false;
-  TAnsiDecoder::TTable Table{};
+  TSingleByteTable Table{};
 };
 
 TCodePage LoadCodePage(UINT Id) {
@@ -48,12 +51,9 @@ TCodePage LoadCodePage(UINT Id) {
   return Page;
 }
 
-class TWindowsAnsiDecoder : public TAnsiDecoder {
+class TWindowsDecoder : public TMultiByteDecoder {
  public:
-  explicit TWindowsAnsiDecoder(const TCodePage& Page) : FPage(Page) {}
-
-  TAnsiKind Kind() const override { return FPage.HasTable ? TAnsiKind::SingleByte : TAnsiKind::MultiByte; }
-  const TTable* SingleByteTable() const override { return FPage.HasTable ? &FPage.Table : nullptr; }
+  explicit TWindowsDecoder(const TCodePage& Page) : FPage(Page) {}
 
   std::size_t Decode(const std::uint8_t* Bytes, std::size_t Size, bool Final, char16_t* Out) override {
     FJoined.assign(FKept.begin(), FKept.end());
@@ -84,15 +84,18 @@ class TWindowsAnsiDecoder : public TAnsiDecoder {
 
 }  // namespace
 
-std::unique_ptr<TAnsiDecoder> NewCodePageDecoder(unsigned CodePage) {
-  if (CodePage == CP_UTF8) return NewUtf8AnsiDecoder();
+TAnsiCodePage CodePageOf(unsigned CodePage) {
+  if (CodePage == CP_UTF8) return TUtf8CodePage{};
   // Kept for the process's life, one per code page asked for: tests ask for a few.
   static std::vector<std::unique_ptr<TCodePage>> Pages;
-  for (const auto& Page : Pages) {
-    if (Page->Id == CodePage) return std::make_unique<TWindowsAnsiDecoder>(*Page);
+  auto Found = std::find_if(Pages.begin(), Pages.end(), [CodePage](const auto& Page) { return Page->Id == CodePage; });
+  if (Found == Pages.end()) {
+    Pages.push_back(std::make_unique<TCodePage>(LoadCodePage(CodePage)));
+    Found = std::prev(Pages.end());
   }
-  Pages.push_back(std::make_unique<TCodePage>(LoadCodePage(CodePage)));
-  return std::make_unique<TWindowsAnsiDecoder>(*Pages.back());
+  const TCodePage& Page = **Found;
+  if (Page.HasTable) return TSingleByteCodePage{Page.Table};
+  return std::make_unique<TWindowsDecoder>(Page);
 }
 
 }  // namespace platform::win32

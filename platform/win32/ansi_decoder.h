@@ -1,13 +1,12 @@
 #pragma once
 
-#include <memory>
-
 #include "platform/ansi_decoder.h"
 
-// Windows only: the ANSI decoder for any code page, so tests can try multi-byte ones.
+// Windows only: any code page as the ANSI code page, so tests can try multi-byte ones.
 namespace platform::win32 {
 
-/// A decoder for the Windows code page CodePage (932, 1252, 65001, ...).
-std::unique_ptr<TAnsiDecoder> NewCodePageDecoder(unsigned CodePage);
+/// The Windows code page CodePage (932, 1252, 65001, ...) as the ANSI code page of
+/// one file.
+TAnsiCodePage CodePageOf(unsigned CodePage);
 
 }  // namespace platform::win32

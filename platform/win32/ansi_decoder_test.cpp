@@ -6,23 +6,24 @@
 
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace platform::win32::test {
 
 namespace {
 
-std::u16string DecodeInBlocks(TAnsiDecoder& Decoder, std::string_view Bytes, std::size_t BlockSize) {
+std::u16string DecodeInBlocks(TMultiByteDecoder& Decoder, std::string_view Bytes, std::size_t BlockSize) {
   std::u16string Text;
   std::vector<char16_t> Out;
   for (std::size_t i = 0; i < Bytes.size(); i += BlockSize) {
     const std::size_t Size = std::min(BlockSize, Bytes.size() - i);
-    Out.resize(Size + TAnsiDecoder::kMaxKept);
+    Out.resize(Size + TMultiByteDecoder::kMaxKept);
     const std::size_t Count =
         Decoder.Decode(reinterpret_cast<const std::uint8_t*>(Bytes.data() + i), Size, false, Out.data());
     Text.append(Out.data(), Count);
   }
-  Out.resize(TAnsiDecoder::kMaxKept);
+  Out.resize(TMultiByteDecoder::kMaxKept);
   Text.append(Out.data(), Decoder.Decode(nullptr, 0, true, Out.data()));
   return Text;
 }
@@ -55,32 +56,31 @@ TEST(WindowsAnsiDecoder, MultiByteCodePagesDecodeAsInOnePiece) {
     const std::u16string Whole = DecodeAtOnce(Case.CodePage, Case.Bytes);
     for (std::size_t BlockSize = 1; BlockSize <= 8; ++BlockSize) {
       SCOPED_TRACE(BlockSize);
-      const std::unique_ptr<TAnsiDecoder> Decoder = NewCodePageDecoder(Case.CodePage);
-      EXPECT_EQ(Decoder->SingleByteTable(), nullptr);
-      EXPECT_EQ(DecodeInBlocks(*Decoder, Case.Bytes, BlockSize), Whole);
+      const TAnsiCodePage CodePage = CodePageOf(Case.CodePage);
+      const auto* Decoder = std::get_if<std::unique_ptr<TMultiByteDecoder>>(&CodePage);
+      ASSERT_NE(Decoder, nullptr);
+      EXPECT_EQ(DecodeInBlocks(**Decoder, Case.Bytes, BlockSize), Whole);
     }
   }
 }
 
 TEST(WindowsAnsiDecoder, SingleByteCodePageGoesThroughItsTable) {
-  const std::unique_ptr<TAnsiDecoder> Decoder = NewCodePageDecoder(1252);
-  const TAnsiDecoder::TTable* Table = Decoder->SingleByteTable();
-  ASSERT_NE(Table, nullptr);
-  EXPECT_EQ((*Table)[0x80], u'\u20AC');
-  EXPECT_EQ((*Table)[0x81], u'\u0081');
-  EXPECT_EQ((*Table)[0xC4], u'\u00C4');
-  EXPECT_EQ((*Table)[13], u'\r');
+  const TAnsiCodePage CodePage = CodePageOf(1252);
+  const auto* SingleByte = std::get_if<TSingleByteCodePage>(&CodePage);
+  ASSERT_NE(SingleByte, nullptr);
+  EXPECT_EQ(SingleByte->Table[0x80], u'\u20AC');
+  EXPECT_EQ(SingleByte->Table[0x81], u'\u0081');
+  EXPECT_EQ(SingleByte->Table[0xC4], u'\u00C4');
+  EXPECT_EQ(SingleByte->Table[13], u'\r');
 }
 
-// Each code page says its kind: a single-byte one goes through its table, a
-// multi-byte one through Decode, and UTF-8 (65001) is the engine's own UTF-8 mode,
-// the same on every target, not MultiByteToWideChar.
-TEST(WindowsAnsiDecoder, EachCodePageSaysItsKind) {
-  EXPECT_EQ(NewCodePageDecoder(1252)->Kind(), TAnsiKind::SingleByte);
-  EXPECT_EQ(NewCodePageDecoder(932)->Kind(), TAnsiKind::MultiByte);
-  EXPECT_EQ(NewCodePageDecoder(932)->SingleByteTable(), nullptr);
-  EXPECT_EQ(NewCodePageDecoder(65001)->Kind(), TAnsiKind::Utf8);
-  EXPECT_EQ(NewCodePageDecoder(65001)->SingleByteTable(), nullptr);
+// Each code page is of its kind: a single-byte one goes through its table, a
+// multi-byte one through its decoder, and UTF-8 (65001) is the engine's own UTF-8
+// mode, the same on every target, not MultiByteToWideChar.
+TEST(WindowsAnsiDecoder, EachCodePageIsOfItsKind) {
+  EXPECT_TRUE(std::holds_alternative<TSingleByteCodePage>(CodePageOf(1252)));
+  EXPECT_TRUE(std::holds_alternative<std::unique_ptr<TMultiByteDecoder>>(CodePageOf(932)));
+  EXPECT_TRUE(std::holds_alternative<TUtf8CodePage>(CodePageOf(65001)));
 }
 
 }  // namespace platform::win32::test

@@ -106,10 +106,13 @@ class TWin32Console : public TConsoleDevice {
     SetConsoleMode(Kept(Handle), Mode);
   }
 
-  bool ReadInputRecord(TInputRecord& Record) override {
+  TRecordRead ReadInputRecord(TInputRecord& Record) override {
     INPUT_RECORD Input{};
     DWORD Count = 0;
-    if (!ReadConsoleInputW(FInput, &Input, 1, &Count)) return false;
+    // The call fails where standard input is no console. A console's input has no
+    // end, and a failure on a console cannot be told from that: the stream read then
+    // says what the handle gives.
+    if (!ReadConsoleInputW(FInput, &Input, 1, &Count)) return TRecordRead::NotConsole();
     Record = TInputRecord{};
     if (Count == 1) {
       Record.EventType = Input.EventType;
@@ -123,7 +126,7 @@ class TWin32Console : public TConsoleDevice {
     // paste, keys typed ahead, also what goes on arriving in pieces) is discarded,
     // so it never reaches the next reader of the console, such as the shell.
     if (IsKeyWithChar(Record)) DiscardInputBehindKey(FInput);
-    return true;
+    return TRecordRead::Taken();
   }
 
   void DiscardInput() override { FlushConsoleInputBuffer(FInput); }

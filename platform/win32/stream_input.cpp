@@ -1,18 +1,6 @@
 #include "platform/win32/stream_input.h"
 
 namespace platform::win32 {
-namespace {
-TIoResult Outcome(text::TByteRead Read, const THandleBytes& Bytes) {
-  switch (Read) {
-    case text::TByteRead::Byte:
-      return TIoResult::Done();
-    case text::TByteRead::Error:
-      return TIoResult::Failed(Bytes.Error());
-    default:
-      return TIoResult::EndOfInput();
-  }
-}
-}  // namespace
 
 void THandleBytes::Take(HANDLE Handle) {
   if (Handle != FHandle) FPending.clear();
@@ -45,10 +33,13 @@ void THandleBytes::PutBack(std::string_view Bytes) {
 }
 
 TIoResult ReadStreamChar(THandleBytes& Bytes, UINT CodePage, char16_t& Char) {
-  if (CodePage == CP_UTF8) return Outcome(text::ReadStreamChar(Bytes, Char), Bytes);
+  if (CodePage == CP_UTF8) {
+    const text::TByteRead Read = text::ReadStreamChar(Bytes, Char);
+    return ByteReadResult(Read, Bytes.Error());
+  }
   std::uint8_t Lead = 0;
   if (const auto Read = Bytes.Next(text::kWaitForever, Lead); Read != text::TByteRead::Byte) {
-    return Outcome(Read, Bytes);
+    return ByteReadResult(Read, Bytes.Error());
   }
   char Pair[2] = {static_cast<char>(Lead), 0};
   wchar_t Units[2] = {};

@@ -89,7 +89,7 @@ class TWin32File : public TFile {
   ~TWin32File() override { CloseHandle(FHandle); }
 
   TIoResult Read(void* Buffer, std::size_t Size, std::size_t& Got) override {
-    const DWORD Want = Size < 0x40000000 ? static_cast<DWORD>(Size) : 0x40000000;
+    const DWORD Want = static_cast<DWORD>(Size < kMaxIoPiece ? Size : kMaxIoPiece);
     DWORD Count = 0;
     Got = 0;
     if (!ReadFile(FHandle, Buffer, Want, &Count, nullptr)) return TIoResult::Failed(LastError());
@@ -169,10 +169,11 @@ class TWin32System : public TSystem {
       ErrorCode = LastError();
       return nullptr;
     }
+    ErrorCode = 0;
     return std::make_unique<TWin32File>(Handle);
   }
 
-  std::unique_ptr<TAnsiDecoder> NewAnsiDecoder() override { return win32::NewCodePageDecoder(GetACP()); }
+  TAnsiCodePage AnsiCodePage() override { return win32::CodePageOf(GetACP()); }
 
   bool ParentProcess(TParentProcess& Parent) override {
     DWORD Id = 0;

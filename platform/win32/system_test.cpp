@@ -70,6 +70,7 @@ TEST_F(Win32Files, OpenedFileReadsItsBytes) {
   int Error = -1;
   const auto File = RealSystem().OpenFile(Name("brief.txt"), Error);
   ASSERT_NE(File, nullptr);
+  EXPECT_EQ(Error, 0);
   std::string Read;
   char Block[5];
   std::size_t Got = 0;

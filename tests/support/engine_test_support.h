@@ -52,9 +52,8 @@ inline std::u16string ToyDbcsText(std::string_view Data) {
   return Text;
 }
 
-class TToyDbcsDecoder : public platform::TAnsiDecoder {
+class TToyDbcsDecoder : public platform::TMultiByteDecoder {
  public:
-  platform::TAnsiKind Kind() const override { return platform::TAnsiKind::MultiByte; }
   std::size_t Decode(const std::uint8_t* Data, std::size_t Size, bool Final, char16_t* Out) override {
     std::size_t Count = 0;
     std::size_t i = 0;
@@ -83,20 +82,20 @@ class TToyDbcsDecoder : public platform::TAnsiDecoder {
   unsigned FKept = 0;
 };
 
-using TDecoderFactory = std::function<std::unique_ptr<platform::TAnsiDecoder>()>;
+using TCodePageFactory = std::function<platform::TAnsiCodePage()>;
 
 // Windows-1252 on every target, so that engine and model agree wherever the tests run.
-inline std::unique_ptr<platform::TAnsiDecoder> NewCp1252() { return platform::NewCp1252AnsiDecoder(); }
-inline std::unique_ptr<platform::TAnsiDecoder> NewToyDbcs() { return std::make_unique<TToyDbcsDecoder>(); }
-// UTF-8 as the ANSI code page: the engine's own mode, the same decoder on every target.
-inline std::unique_ptr<platform::TAnsiDecoder> NewUtf8Ansi() { return platform::NewUtf8AnsiDecoder(); }
+inline platform::TAnsiCodePage Cp1252CodePage() { return platform::Cp1252AnsiCodePage(); }
+inline platform::TAnsiCodePage ToyDbcsCodePage() { return std::make_unique<TToyDbcsDecoder>(); }
+// UTF-8 as the ANSI code page: the engine's own mode, the same on every target.
+inline platform::TAnsiCodePage Utf8CodePage() { return platform::TUtf8CodePage{}; }
 
 // The engine fed with Data in blocks of BlockSize bytes.
 inline int EngineAt(std::string_view Data, std::int64_t Position, std::size_t BlockSize, const TScanKernels& Kernels,
-             const TDecoderFactory& NewDecoder) {
-  const std::unique_ptr<platform::TAnsiDecoder> Ansi = NewDecoder();
+             const TCodePageFactory& CodePage) {
+  const platform::TAnsiCodePage Ansi = CodePage();
   try {
-    TTextLookup Lookup(Position, *Ansi, Kernels);
+    TTextLookup Lookup(Position, Ansi, Kernels);
     const auto* Bytes = reinterpret_cast<const std::uint8_t*>(Data.data());
     for (std::size_t i = 0; i < Data.size(); i += BlockSize) {
       if (!Lookup.Feed(Bytes + i, std::min(BlockSize, Data.size() - i))) break;
@@ -276,7 +275,7 @@ class TInputs {
 };
 
 inline void ExpectEngineMatchesModel(std::string_view Data, const TModel& Model, const std::vector<std::int64_t>& Positions,
-                              const TDecoderFactory& NewDecoder) {
+                              const TCodePageFactory& CodePage) {
   static const std::size_t kBlockSizes[] = {1, 2, 3, 7, 64, 1000, std::size_t{1} << 30};
   for (const TScanKernels* Kernels : AllKernels()) {
     for (const std::size_t BlockSize : kBlockSizes) {
@@ -284,7 +283,7 @@ inline void ExpectEngineMatchesModel(std::string_view Data, const TModel& Model,
       if (BlockSize < 64 && Data.size() > 600) continue;
       for (const std::int64_t Position : Positions) {
         const int Expected = Model.At(Position);
-        const int Got = EngineAt(Data, Position, BlockSize, *Kernels, NewDecoder);
+        const int Got = EngineAt(Data, Position, BlockSize, *Kernels, CodePage);
         if (Got != Expected) {
           ADD_FAILURE() << "kernels " << Kernels->Name << ", blocks of " << BlockSize << ", position " << Position
                         << ": got " << Got << ", expected " << Expected << "\nbytes: " << Printable(Data);

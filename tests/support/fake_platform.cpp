@@ -36,18 +36,19 @@ void TFakeConsole::SetMode(TStdHandle Handle, std::uint32_t Mode) {
   }
 }
 
-bool TFakeConsole::ReadInputRecord(TInputRecord& Record) {
+TRecordRead TFakeConsole::ReadInputRecord(TInputRecord& Record) {
   OutputAtRead = Output;
   OutputModeAtRead = OutputMode;
   ErrorTextAtRead = ErrorText;
   InputModeAtRead = InputMode;
   InputModeAfterInterruptAtRead = InputModeOnInterrupt.value_or(InputMode);
   if (ReadThrowsBadAlloc) throw std::bad_alloc();
-  if (!InputIsConsole || Records.empty()) return false;
+  if (!InputIsConsole) return TRecordRead::NotConsole();
+  if (Records.empty()) return TRecordRead::Ended(RecordsEnd);
   Record = Records.front();
   Records.pop_front();
   if (IsKeyWithChar(Record)) Records.clear();
-  return true;
+  return TRecordRead::Taken();
 }
 
 void TFakeConsole::DiscardInput() {
@@ -169,11 +170,12 @@ std::unique_ptr<TFile> TFakeSystem::OpenFile(const std::u16string& Name, int& Er
 TFakePlatform::TFakePlatform()
     : FPreviousDevice(SetConsoleDevice(&Console)),
       FPreviousSystem(SetSystem(&System)) {
-  runtime::StdOut().Reset();
+  // A channel that has not opened yet: it opens on the fake console at its first text.
+  runtime::StdOut() = runtime::TOutputChannel();
 }
 
 TFakePlatform::~TFakePlatform() {
-  runtime::StdOut().Reset();
+  runtime::StdOut() = runtime::TOutputChannel();
   SetConsoleDevice(FPreviousDevice);
   SetSystem(FPreviousSystem);
 }

@@ -16,11 +16,11 @@
 
 namespace platform::test {
 
-/// A scriptable console: queued key records and stream input, captured output.
-/// Standard output is a console unless Kind says otherwise; what a console is given
-/// is kept as it is given (ConsoleWrites) and in UTF-8 with the bytes of everything
-/// else (Output). A key with a character discards the records queued behind it, as
-/// the real devices discard the input behind a key.
+/// A scriptable console: queued key records and how they end, stream input, captured
+/// output. Standard output is a console unless Kind says otherwise; what a console is
+/// given is kept as it is given (ConsoleWrites) and in UTF-8 with the bytes of
+/// everything else (Output). A key with a character discards the records queued
+/// behind it, as the real devices discard the input behind a key.
 class TFakeConsole : public TConsoleDevice {
  public:
   // Script.
@@ -28,6 +28,8 @@ class TFakeConsole : public TConsoleDevice {
   std::uint32_t InputMode = kProcessedMode;
   std::uint32_t OutputMode = kProcessedMode;
   std::deque<TInputRecord> Records;
+  /// How a record read ends once Records is empty: EndOfInput or Failed.
+  TIoResult RecordsEnd = TIoResult::EndOfInput();
   std::deque<TInputRecord> RecordsAfterDiscard;  ///< become Records when the input is next discarded
   std::u16string StreamInput;              ///< read by ReadStreamChar, one unit a call, then the end of input
   TOutputKind Kind = TOutputKind::Console;  ///< only a console has an output mode
@@ -62,7 +64,7 @@ class TFakeConsole : public TConsoleDevice {
   void TakeStdHandles() override { ++HandleTakes; }
   bool GetMode(TStdHandle Handle, std::uint32_t& Mode) override;
   void SetMode(TStdHandle Handle, std::uint32_t Mode) override;
-  bool ReadInputRecord(TInputRecord& Record) override;
+  TRecordRead ReadInputRecord(TInputRecord& Record) override;
   void DiscardInput() override;
   void SetInputModeOnInterrupt(std::optional<std::uint32_t> Mode) override { InputModeOnInterrupt = Mode; }
   TIoResult ReadStreamChar(char16_t& Char) override;
@@ -94,8 +96,8 @@ class TFakeSystem : public TSystem {
   bool PosixArguments = false;
   int ReadError = 0;                                 ///< error code of reads after ReadErrorAfter bytes
   std::size_t ReadErrorAfter = 0;
-  /// The decoder of the ANSI code page: Windows-1252, whatever the machine's locale.
-  std::function<std::unique_ptr<TAnsiDecoder>()> AnsiDecoder = NewCp1252AnsiDecoder;
+  /// The ANSI code page: Windows-1252, whatever the machine's locale.
+  std::function<TAnsiCodePage()> NewAnsiCodePage = Cp1252AnsiCodePage;
   std::optional<TParentProcess> Parent;              ///< std::nullopt: cannot be told
 
   // Record.
@@ -113,7 +115,7 @@ class TFakeSystem : public TSystem {
   TArgumentMeaning WholeArgumentMeaning(const std::u16string& Argument) override;
   bool ProcessArgumentIsFile(const std::u16string& Argument) override;
   std::unique_ptr<TFile> OpenFile(const std::u16string& Name, int& ErrorCode) override;
-  std::unique_ptr<TAnsiDecoder> NewAnsiDecoder() override { return AnsiDecoder(); }
+  TAnsiCodePage AnsiCodePage() override { return NewAnsiCodePage(); }
   bool ParentProcess(TParentProcess& Process) override;
 };
 
