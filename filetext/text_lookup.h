@@ -39,8 +39,8 @@ class TTextLookup {
   std::optional<char16_t> Finish();
 
  private:
-  // The ANSI code page's three kinds come first: the one a file without mark gets is
-  // chosen by the kind of code page, once.
+  // A file without mark gets one of the three Ansi encodings, one for each kind of
+  // ANSI code page, chosen by the kind once.
   enum class TEncoding { AnsiTable, AnsiUtf8, AnsiDecoded, Undecided, Utf8, Utf16LE, Utf16BE };
 
   void ChooseEncoding(bool AtEnd);

@@ -2,8 +2,6 @@
 
 #include <cstddef>
 
-#include "text/key_decoder.h"
-
 // How a read or a write of the platform layer ended: one outcome, and the system's
 // error code when the call failed; and how much one system call is handed.
 // Target-independent.
@@ -36,22 +34,5 @@ struct TIoResult {
   constexpr bool IsDone() const { return Outcome == TIoOutcome::Done; }
   friend constexpr bool operator==(const TIoResult&, const TIoResult&) = default;
 };
-
-/// The result of a read from a byte source (text/key_decoder.h) that waits as long
-/// as it takes: Done for a byte, Failed with ErrorCode (the Windows error code of the
-/// source's failed read) for an error, EndOfInput for the end and for a wait that is
-/// over, which such a read never gives.
-constexpr TIoResult ByteReadResult(text::TByteRead Read, int ErrorCode) {
-  switch (Read) {
-    case text::TByteRead::Byte:
-      return TIoResult::Done();
-    case text::TByteRead::Error:
-      return TIoResult::Failed(ErrorCode);
-    case text::TByteRead::End:
-    case text::TByteRead::Timeout:
-      break;
-  }
-  return TIoResult::EndOfInput();
-}
 
 }  // namespace platform

@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/byte_read_result.h"
 #include "platform/posix/ansi_code_page.h"
 #include "platform/posix/input_bytes.h"
 #include "platform/posix/terminal.h"

@@ -1,5 +1,7 @@
 #include "platform/win32/stream_input.h"
 
+#include "platform/byte_read_result.h"
+
 namespace platform::win32 {
 
 void THandleBytes::Take(HANDLE Handle) {
