@@ -145,16 +145,20 @@ class TPosixConsole : public TConsoleDevice {
   }
 
   std::string Encode(std::u16string_view Text, TOutputKind Kind) override {
-    // A file or pipe gets the ANSI code page; a file name's bytes that are not UTF-8
-    // go out as they came in.
+    // A file or pipe gets the ANSI code page; a name's bytes that are not UTF-8 go out
+    // as they came in, under either code page.
     if (Kind != TOutputKind::CharDevice) {
-      return posix::AnsiCodePageIsUtf8() ? text::Utf16ToUtf8Lossless(Text) : text::Utf16ToCp1252(Text);
+      return posix::AnsiCodePageIsUtf8() ? text::Utf16ToUtf8Lossless(Text) : text::Utf16ToCp1252Lossless(Text);
     }
     return text::Utf16ToUtf8(Text);
   }
 
   TIoResult WriteConsoleText(std::u16string_view Text) override {
-    const std::string Bytes = text::Utf16ToUtf8(Text);
+    // A terminal gets UTF-8. A name's bytes that are not UTF-8 are the characters of
+    // the locale's own character set, Windows-1252's, where that is not UTF-8; under
+    // UTF-8 they are no characters at all, and show as U+FFFD.
+    const std::string Bytes =
+        text::Utf16ToUtf8(posix::AnsiCodePageIsUtf8() ? std::u16string(Text) : text::ShownNameBytes(Text));
     return WriteAll(kStdOut, Bytes.data(), Bytes.size());
   }
 

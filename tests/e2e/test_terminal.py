@@ -231,6 +231,24 @@ class TerminalTest(support.ProgramTest):
                     self.skipTest("a big-endian C library under qemu-user cannot read this machine's locales")
                 self.assertEqual(support.run(name, locale=locale).stdout, missing(written), "redirected output")
 
+    def test_a_names_bytes_show_as_the_locales_characters(self):
+        # A missing file's name with bytes that are not UTF-8: a terminal gets UTF-8,
+        # where they are the characters of the locale's character set, Windows-1252's
+        # (0x9B a control code, shown as its symbol), or under UTF-8 none (U+FFFD).
+        name = b"M\xe4rz\x9b\xff.txt"
+        for locale, shown in (("C.UTF-8", "M\ufffdrz\ufffd\ufffd.txt"), (support.LATIN1_LOCALE, "M\u00e4rz\u00f8\u00ff.txt"),
+                              ("C", "M\u00e4rz\u00f8\u00ff.txt")):
+            with self.subTest(locale=locale):
+                support.skip_unless_locale_readable(self, locale)
+                terminal = Terminal(command=support.EMULATOR + [support.PROGRAM, name],
+                                    env=dict(os.environ, TERM="xterm", LC_ALL=locale))
+                try:
+                    self.assertEqual(terminal.finish(), 0, "exit code")
+                    self.assertEqual(terminal.output, support.banner() + b'\aDie Indatei "' + shown.encode()
+                                     + b'" existiert nicht!\r\n', "terminal output")
+                finally:
+                    terminal.close()
+
     def test_bytes_of_one_key_arriving_apart_make_one_key(self):
         # A slow link: the two bytes of "ä" 300 ms apart.
         terminal = Terminal()
