@@ -149,7 +149,7 @@ class WholeNamesTest(support.ProgramTest):
         files = {
             "notes|2024.txt": b"Hallo", "notes": b"XYZ", " lead.txt": b"lead", "lead.txt": b"other",
             "trail.txt ": b"trail", "trail.txt": b"other", "tab.txt\t": b"tab", "nl.txt\n": b"nl",
-            "a": b"xyz",
+            "a": b"xyz", " 3 ": b"",
         }
         beep = b"\a"
         cases = (
@@ -158,6 +158,8 @@ class WholeNamesTest(support.ProgramTest):
             (["trail.txt ", "5"], reported("l", 5)),
             (["tab.txt\t", "2"], reported("a", 2)),
             (["nl.txt\n", "2"], reported("l", 2)),
+            # A position that names an entry keeps its blanks, and is a number all the same.
+            (["notes|2024.txt", " 3 "], reported("l", 3)),
             # Names of nothing as a whole: split at "|" and trimmed.
             (["a|3"], reported("z", 3)),
             ([" fehlt.txt "], beep + missing("fehlt.txt")),
