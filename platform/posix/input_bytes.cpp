@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/paste_discard.h"
+#include "platform/posix/terminal.h"
 
 namespace platform::posix {
 namespace {
@@ -49,31 +50,24 @@ text::TByteRead TInputBytes::Next(int WaitMs, std::uint8_t& Byte) {
     FPending.erase(0, 1);
     return text::TByteRead::Byte;
   }
-  if (WaitMs != text::kWaitForever) {
-    const int Ready = WaitReadable(WaitMs);
+  for (;;) {
+    // A wait for as long as it takes goes on across a stop and its continue, and
+    // lets a key wait draw its prompt again after it (terminal.h).
+    const int Ready = WaitMs == text::kWaitForever ? WaitForInputAcrossContinues() : WaitReadable(WaitMs);
     if (Ready < 0) {
       FError = errno;
       return text::TByteRead::Error;
     }
     if (Ready == 0) return text::TByteRead::Timeout;
-  }
-  // read starts again by itself after a signal (SA_RESTART); on standard input left
-  // non-blocking it finds nothing yet, and the wait for input is a poll.
-  for (;;) {
+    // read starts again by itself after a signal (SA_RESTART). On standard input left
+    // non-blocking another reader may have taken the input meanwhile: wait again.
     const ssize_t Got = read(kStdIn, &Byte, 1);
     if (Got > 0) return text::TByteRead::Byte;
     if (Got == 0) return text::TByteRead::End;
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) {
+    if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
       FError = errno;
       return text::TByteRead::Error;
     }
-    const int Ready = WaitReadable(WaitMs == text::kWaitForever ? -1 : WaitMs);
-    if (Ready < 0) {
-      FError = errno;
-      return text::TByteRead::Error;
-    }
-    if (Ready == 0) return text::TByteRead::Timeout;
   }
 }
 
