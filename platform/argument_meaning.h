@@ -24,10 +24,10 @@ struct TPathLookup {
 /// 3. an argument with a "/" after its first character is a file argument when the
 ///    part before its last "/", not made of "/" characters only, is a directory;
 /// 4. an argument that the system refuses for its length, or whose part before its
-///    last "/" (as in 3) it refuses so, is a file argument: it names no entry, but it
-///    is meant as a name, and its message says that no such file exists;
+///    last "/" (as in 3) it refuses so, is a file argument, unless it is made of "/"
+///    characters only: it names no entry, but it is meant as a name, and its
+///    message says that no such file exists;
 /// 5. anything else is searched for switch characters.
-/// An argument made of "/" characters only is searched, whatever 1 to 4 say.
 /// Target-independent: the POSIX services and the fake use the same rules.
 TArgumentMeaning ArgumentMeaningWithSlashPaths(const std::u16string& Argument, const TPathLookup& Paths);
 

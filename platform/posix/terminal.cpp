@@ -31,6 +31,12 @@
 // Enter. In the handler the mode is back before any read can see the terminal. The
 // read loops only go on after EINTR (input_bytes.cpp); the handlers are installed
 // with SA_RESTART, so an interrupted read or tcsetattr starts again by itself.
+//
+// What a continue calls for beyond the settings (the prompt of a key wait drawn
+// again) writes to the terminal and so is no work for a handler: the handler of
+// SIGCONT only counts the continue, and the wait for input does the work. That wait
+// keeps SIGCONT blocked but while it waits (pselect), so that no continue falls
+// between its look at the count and the wait.
 namespace platform::posix {
 namespace {
 constexpr int kStdIn = 0;
