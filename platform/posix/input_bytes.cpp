@@ -17,24 +17,22 @@ namespace platform::posix {
 namespace {
 constexpr int kStdIn = 0;
 
-/// Waits at most WaitMs (-1: as long as it takes) for standard input to be
-/// readable: 1 when it is, 0 when the time is over, -1 with errno when the wait
-/// fails. A stop and its continue interrupt a wait (EINTR): the handlers have given
-/// the terminal its key mode again before this code runs (terminal.cpp), so the
-/// wait simply goes on, for the time that is left.
+/// Waits at most WaitMs (0 or more) for standard input to be readable: 1 when it
+/// is, 0 when the time is over, -1 with errno when the wait fails. A stop and its
+/// continue interrupt a wait (EINTR): the handlers have given the terminal its key
+/// mode again before this code runs (terminal.cpp), so the wait simply goes on, for
+/// the time that is left. A wait without a bound is WaitForInputAcrossContinues.
 int WaitReadable(int WaitMs) {
-  const std::uint64_t End = WaitMs < 0 ? 0 : SteadyNowMs() + static_cast<std::uint64_t>(WaitMs);
+  const std::uint64_t End = SteadyNowMs() + static_cast<std::uint64_t>(WaitMs);
   for (int Left = WaitMs;;) {
     struct pollfd Wait {};
     Wait.fd = kStdIn;
     Wait.events = POLLIN;
     const int Ready = poll(&Wait, 1, Left);
     if (Ready >= 0 || errno != EINTR) return Ready;
-    if (WaitMs >= 0) {
-      const std::uint64_t Now = SteadyNowMs();
-      if (Now >= End) return 0;
-      Left = static_cast<int>(End - Now);
-    }
+    const std::uint64_t Now = SteadyNowMs();
+    if (Now >= End) return 0;
+    Left = static_cast<int>(End - Now);
   }
 }
 }  // namespace
