@@ -89,10 +89,12 @@ class TPosixConsole : public TConsoleDevice {
       struct termios Before;
       if (tcgetattr(kStdIn, &Before) != 0) return TRecordRead::NotConsole();
       FErase = Before.c_cc[VERASE] == _POSIX_VDISABLE ? text::kNoEraseByte : Before.c_cc[VERASE];
+      // Counted from before the key mode is set, so that a stop while it is set is
+      // one of the wait's too.
+      posix::SetContinueWork([] { Device().DrawPromptAgain(); });
       FKeyMode.emplace(Before);
       // Whatever way the run ends, the wait ends first.
       posix::SetEndOfUseWork([] { Device().EndKeyWait(); });
-      posix::SetContinueWork([] { Device().DrawPromptAgain(); });
     }
     char16_t Char = 0;
     text::TPasteMark Mark = text::TPasteMark::None;

@@ -26,7 +26,10 @@ pid = os.fork()
 if pid == 0:
     os.setpgid(0, 0)
     os.execvp(program[0], program)
-os.setpgid(pid, pid)
+try:
+    os.setpgid(pid, pid)
+except PermissionError:
+    pass  # the job has already called exec, in the group it made itself
 _, status = os.waitpid(pid, os.WUNTRACED)
 print("stopped" if os.WIFSTOPPED(status) else "ended", flush=True)
 os.kill(pid, signal.SIGKILL)
