@@ -21,8 +21,12 @@ TArgumentMeaning ArgumentMeaningWithSlashPaths(const std::u16string& Argument, c
   const std::size_t LastSlash = Argument.rfind(u'/');
   if (LastSlash != std::u16string::npos && LastSlash > 0) {
     const std::u16string Folder = Argument.substr(0, LastSlash);
-    if (!OnlySlashes(Folder) && Paths.IsDirectory(Folder)) return TArgumentMeaning::File;
+    if (!OnlySlashes(Folder) && (Paths.IsDirectory(Folder) || Paths.NameTooLong(Folder))) {
+      return TArgumentMeaning::File;
+    }
   }
+  // A path of thousands of characters would otherwise be cut into switches.
+  if (Paths.NameTooLong(Argument)) return TArgumentMeaning::File;
   return TArgumentMeaning::Searched;
 }
 

@@ -16,10 +16,24 @@ const std::set<std::u16string> kDirectories = {u"texte", u"texte/", u"/home/anna
 const std::set<std::u16string> kOtherEntries = {u"brief.txt", u"texte/brief.txt", u"ins-leere",
                                                 u"/home/anna/brief.txt", u"-5", u"--version"};
 
+// The system refuses a name of more than 4095 units, and one with a part of more
+// than 255 between its "/".
+bool TooLong(const std::u16string& Name) {
+  if (Name.size() > 4095) return true;
+  std::size_t Part = 0;
+  for (const char16_t Unit : Name) {
+    Part = Unit == u'/' ? 0 : Part + 1;
+    if (Part > 255) return true;
+  }
+  return false;
+}
+
 const TPathLookup kPaths{
     [](const std::u16string& Name) { return kDirectories.count(Name) + kOtherEntries.count(Name) != 0; },
     [](const std::u16string& Name) { return kDirectories.count(Name) != 0; },
+    TooLong,
 };
+const std::u16string kLongPart(300, u'n');
 
 TEST(ArgumentMeaningWithSlashPaths, PathsAreFilesOptionsAreSwitchesTheRestIsSearched) {
   using enum TArgumentMeaning;
@@ -63,6 +77,12 @@ TEST(ArgumentMeaningWithSlashPaths, PathsAreFilesOptionsAreSwitchesTheRestIsSear
       {u"-5", File},
       {u"-7", Searched},
       {u"", Searched},
+      // Names the system refuses for their length: file arguments, never switches.
+      {u"/D" + std::u16string(5000, u'd'), File},
+      {kLongPart, File},
+      {u"texte/" + kLongPart + u"/x.txt", File},
+      {u"/" + kLongPart + u"/x.txt", File},
+      {std::u16string(5000, u'/'), Searched},
   };
   for (const auto& Case : kCases) {
     SCOPED_TRACE(std::string(Case.Argument.begin(), Case.Argument.end()));
@@ -72,6 +92,7 @@ TEST(ArgumentMeaningWithSlashPaths, PathsAreFilesOptionsAreSwitchesTheRestIsSear
 
 TEST(ArgumentMeaningWithSlashPaths, VersionIsASwitchWhenNoFileHasItsName) {
   const TPathLookup Empty{[](const std::u16string&) { return false; },
+                          [](const std::u16string&) { return false; },
                           [](const std::u16string&) { return false; }};
   EXPECT_EQ(ArgumentMeaningWithSlashPaths(u"--version", Empty), TArgumentMeaning::VersionSwitch);
   EXPECT_EQ(ArgumentMeaningWithSlashPaths(u"--help", Empty), TArgumentMeaning::HelpSwitch);
@@ -82,6 +103,7 @@ TEST(ProcessArgumentNamesEntry, AnEntryAsGivenButNeitherBlankNorSlashesOnly) {
   const std::set<std::u16string> Entries = {u"notes|2024.txt", u" lead.txt", u"nl.txt\n", u"  ", u"\t",
                                             u"/", u"//", u"texte", u"ins-leere"};
   const TPathLookup Paths{[&Entries](const std::u16string& Name) { return Entries.count(Name) != 0; },
+                          [](const std::u16string&) { return false; },
                           [](const std::u16string&) { return false; }};
   const struct {
     std::u16string Argument;

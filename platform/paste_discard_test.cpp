@@ -154,6 +154,10 @@ TEST(DiscardUntilPasteEnd, EndsAtTheEndMarkHoweverLongThePastePausesButAfter30Se
       {"over 2 s in small pieces", OverTwoSeconds, false, 0, true, 2000, 0},
       {"the end mark cut between pieces", {{10, "abc\x1B[2"}, {600, "01~"}, {700, "x"}}, false, 0, true, 600, 1},
       {"typed ahead behind the end mark", {{0, "p" + End + "ls\r"}}, false, 0, true, 0, 0},
+      // The paste ends in what begins a sequence, or the end mark: the mark still ends it.
+      {"ending in ESC", {{0, "p\x1B"}, {100, End}, {200, "x"}}, false, 0, true, 100, 1},
+      {"ending in ESC [ 2 0", {{0, "p\x1B[20"}, {100, End}, {200, "x"}}, false, 0, true, 100, 1},
+      {"ending in ESC [ 2 0 1, in one piece", {{0, "p\x1B[201" + End}, {200, "x"}}, false, 0, true, 0, 1},
       {"no end mark: 30 s after the key", Endless, false, 0, true, 30000, 300},
       {"quiet without end mark", {{0, "p"}}, false, 0, true, 30000, 0},
       {"the input ends", {{0, "p"}, {400, "p"}}, true, 0, false, 400, 0},

@@ -86,7 +86,9 @@ bool EvaluateParameters() {
     }
   }
 
-  Position = Params.DateienCount() >= 2 ? text::StrToIntDef(Params.GetDateien(2), 1) : 1;
+  // A number is read from the trimmed text also where the argument names an entry
+  // as given and so kept its blanks as a name's.
+  Position = Params.DateienCount() >= 2 ? text::StrToIntDef(text::Trim(Params.GetDateien(2)), 1) : 1;
   if (Position < 1) Position = 1;
   return true;
 }

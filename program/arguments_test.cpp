@@ -216,7 +216,8 @@ TEST_F(ArgumentsOnTargetTest, PosixPathsAndOptions) {
 TEST_F(ArgumentsOnTargetTest, PosixProcessArgumentThatNamesAFileAsGivenIsThatFile) {
   Fake.System.PosixArguments = true;
   Fake.System.Files = {{u"notes|2024.txt", "Hallo"}, {u"notes", "XYZ"}, {u" lead.txt", "lead"},
-                       {u"lead.txt", "other"}};
+                       {u"lead.txt", "other"}, {u"\t$1F\n", "tab"}};
+  Fake.System.Directories = {u" 3 "};
   const struct {
     std::vector<std::u16string> Arguments;
     std::u16string Indatei;
@@ -227,6 +228,10 @@ TEST_F(ArgumentsOnTargetTest, PosixProcessArgumentThatNamesAFileAsGivenIsThatFil
       // A name of nothing is trimmed and split: another file, as everywhere.
       {{u"notes|2025.txt"}, u"notes", 1},
       {{u" lead.txt ", u"2"}, u"lead.txt", 2},
+      // A position argument that names an entry as given keeps its blanks as a name,
+      // and is read as a number from its trimmed text all the same.
+      {{u"notes|2024.txt", u" 3 "}, u"notes|2024.txt", 3},
+      {{u"notes", u"\t$1F\n"}, u"notes", 31},
   };
   for (const auto& Case : Cases) {
     SCOPED_TRACE(testing::PrintToString(Case.Arguments));

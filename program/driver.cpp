@@ -11,6 +11,7 @@
 #include "program/run_state.h"
 #include "program/version.h"
 #include "runtime/exceptions.h"
+#include "runtime/output_channel.h"
 #include "runtime/process.h"
 
 namespace program {
@@ -23,7 +24,9 @@ namespace {
 std::uint32_t SavedErrorMode = 0;
 
 void ReportFailure(const Exception& Failure) {
-  platform::System().Beep();
+  // A pipe whose reader has gone takes nothing more: the line goes nowhere, and a beep
+  // would call the user to it.
+  if (!runtime::StdOutReaderGone()) platform::System().Beep();
   WriteLine(u"");
   WriteLine(Failure.ClassName() + u": " + Failure.Message());
 }

@@ -9,6 +9,8 @@
 #include "console/console.h"
 #include "program/run_state.h"
 #include "program/version.h"
+#include "runtime/exceptions.h"
+#include "runtime/output_channel.h"
 #include "runtime/process.h"
 #include "tests/support/fake_platform.h"
 #include "text/utf8.h"
@@ -88,8 +90,10 @@ TEST_F(DriverTest, FailureInTheBannerIsOneLineAndStopsTheSequence) {
   Fake.Console.FirstFailingWrite = 2;  // the banner's first line
   Fake.Console.LastFailingWrite = 2;
   Fake.Console.PressKey(u'a');
-  EXPECT_EQ(RunWithFakes(), 0);
+  // The failed write makes the run fail: its report is on standard error.
+  EXPECT_EQ(RunWithFakes(), 1);
   EXPECT_EQ(Fake.Console.OutputText(), u"\r\n\r\nEInOutError: Dateizugriff verweigert\r\n");
+  EXPECT_NE(Fake.Console.ErrorText.find(u".\r\nDateizugriff verweigert.\r\n\r\n"), std::u16string::npos);
   EXPECT_EQ(Fake.System.Beeps, 1);
   EXPECT_EQ(Fake.Console.Records.size(), 2u) << "no key may be read after the failure";
 }
@@ -111,6 +115,83 @@ TEST_F(DriverTest, FailureInsideTheHandlerEscapesWithExitCode1) {
   // The exit procedure still runs.
   ASSERT_EQ(Fake.System.ErrorModesSet.size(), 2u);
   EXPECT_EQ(Fake.System.ErrorModesSet[1], 0x8003u);
+}
+
+namespace {
+/// How many reports of an uncaught failure Text holds.
+int ReportCount(const std::u16string& Text) {
+  int Count = 0;
+  for (std::size_t At = Text.find(u"Exception "); At != std::u16string::npos; At = Text.find(u"Exception ", At + 1)) {
+    ++Count;
+  }
+  return Count;
+}
+}  // namespace
+
+// A file on a full disk, or a pipe whose reader has gone: the first failed write is
+// in the banner, in the report line or in the final write-out, and every write after
+// it fails as well. Whatever was written before stays; the run never ends as a success.
+TEST_F(DriverTest, AFailedWriteAtAnyPointEndsTheRunWithExitCode1) {
+  Fake.Console.Kind = platform::TOutputKind::Other;
+  Fake.System.Files[u"brief.txt"] = "Hallo";
+  Fake.System.Arguments = {u"brief.txt", u"3"};
+  // A long program name moves the report line across the second buffer's end.
+  Fake.System.ProgramName = std::u16string(70, u'z') + u".exe";
+  ASSERT_EQ(RunWithFakes(), 0);
+  const std::string Whole = Fake.Console.Output;
+  const std::size_t ReportAt = Whole.find("Das Zeichen");
+  ASSERT_EQ(Fake.Console.Writes, 3);
+  ASSERT_LT(ReportAt, 2 * runtime::TOutputChannel::kBufferSize);
+  ASSERT_GT(Whole.size(), 2 * runtime::TOutputChannel::kBufferSize);
+
+  const struct {
+    const char* Where;
+    int Write;
+    int Beeps;  ///< on a full disk: the driver's handler, the lookup's, or none
+  } kPoints[] = {{"the banner", 1, 1}, {"the report", 2, 1}, {"the final write-out", 3, 0}};
+  for (const int Code : {112, 232, 233}) {
+    for (const auto& Point : kPoints) {
+      SCOPED_TRACE(std::string(Point.Where) + ", error " + std::to_string(Code));
+      TFakePlatform Run;
+      Run.Console.Kind = platform::TOutputKind::Other;
+      Run.System.Files = Fake.System.Files;
+      Run.System.Arguments = Fake.System.Arguments;
+      Run.System.ProgramName = Fake.System.ProgramName;
+      Run.Console.WriteResult = platform::TIoResult::Failed(Code);
+      Run.Console.FirstFailingWrite = Point.Write;
+      EXPECT_EQ(RunWithFakes(), 1);
+      EXPECT_EQ(Run.Console.Output, Whole.substr(0, static_cast<std::size_t>(Point.Write - 1) *
+                                                       runtime::TOutputChannel::kBufferSize));
+      if (runtime::IsReaderGone(Code)) {
+        // A pipe whose reader has gone: quietly.
+        EXPECT_EQ(Run.Console.ErrorText, u"");
+        EXPECT_EQ(Run.System.Beeps, 0);
+      } else {
+        EXPECT_EQ(ReportCount(Run.Console.ErrorText), 1) << text::Utf16ToUtf8(Run.Console.ErrorText);
+        EXPECT_EQ(Run.Console.ErrorText.rfind(u"Exception EInOutError in Modul " + Run.System.ProgramName + u" bei ", 0),
+                  0u);
+        EXPECT_NE(Run.Console.ErrorText.find(u".\r\nE/A-Fehler 112.\r\n\r\n"), std::u16string::npos);
+        EXPECT_EQ(Run.System.Beeps, Point.Beeps);
+      }
+      // The exit procedure runs all the same.
+      EXPECT_EQ(Run.System.ErrorModesSet.size(), 2u);
+    }
+  }
+}
+
+// /dev/full: every write fails at once, the driver's handler's too, so the failure
+// escapes; the end of the run tells it no second time.
+TEST_F(DriverTest, AFailureThatEscapesTheHandlerIsReportedOnce) {
+  for (const auto Kind : {platform::TOutputKind::CharDevice, platform::TOutputKind::Unknown}) {
+    SCOPED_TRACE(static_cast<int>(Kind));
+    TFakePlatform Run;
+    Run.Console.Kind = Kind;
+    Run.Console.WriteResult = platform::TIoResult::Failed(112);
+    Run.System.Arguments = {u"/?"};
+    EXPECT_EQ(RunWithFakes(), 1);
+    EXPECT_EQ(ReportCount(Run.Console.ErrorText), 1) << text::Utf16ToUtf8(Run.Console.ErrorText);
+    EXPECT_EQ(Run.System.Beeps, 1);
+  }
 }
 
 TEST_F(DriverTest, BufferedOutputIsWrittenOutAtTheEnd) {

@@ -9,6 +9,7 @@
 #include "program/report.h"
 #include "program/run_state.h"
 #include "runtime/exceptions.h"
+#include "runtime/output_channel.h"
 #include "text/text.h"
 
 namespace program {
@@ -38,7 +39,8 @@ void ProcessCharacter() {
     // A failure inside the report may have left processed output off; the console
     // would keep it so after the program ends.
     SetRawOutput(false);
-    platform::System().Beep();
+    // Nothing reaches a pipe whose reader has gone, the message neither.
+    if (!runtime::StdOutReaderGone()) platform::System().Beep();
     WriteLine(Format(u"Die Indatei \"%s\" konnte nicht geladen werden!", {Indatei}));
   }
 }

@@ -44,6 +44,16 @@ inline constexpr int kIoDiskFull = 101;
 /// Standard output has no usable handle: every write of the channel fails so.
 inline constexpr int kIoNotOpen = 105;
 inline constexpr int kIoInvalidNumber = 106;    ///< "Ungültige numerische Eingabe"
+/// A write to a pipe whose reader has gone: ERROR_NO_DATA on Windows,
+/// ERROR_PIPE_NOT_CONNECTED under Wine, and the code POSIX gives EPIPE.
+inline constexpr int kIoPipeClosing = 232;
+inline constexpr int kIoPipeNotConnected = 233;
+
+/// Whether ErrorCode is that of a write to a pipe whose reader has gone. A writer in a
+/// pipeline whose reader has quit ends quietly: no report, no beep, exit code 1.
+constexpr bool IsReaderGone(int ErrorCode) {
+  return ErrorCode == kIoPipeClosing || ErrorCode == kIoPipeNotConnected;
+}
 
 /// The error code of EInOutError for a read or a write of the platform layer that
 /// did not complete: kIoReadPastEnd at the end of input, kIoDiskFull for a write

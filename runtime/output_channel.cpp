@@ -20,7 +20,7 @@ void TOutputChannel::Write(std::u16string_view Text) {
     FState = FKind == platform::TOutputKind::Unknown ? TState::Failed : TState::Open;
   }
   if (FState == TState::Failed) {
-    FPendingError = kIoNotOpen;
+    Fail(kIoNotOpen);
     return;
   }
   if (FKind == platform::TOutputKind::Console) {
@@ -89,12 +89,19 @@ void TOutputChannel::WriteBuffer() {
     Result = Device().WriteOutput(FBuffer.data(), FBuffer.size());
     FBuffer.clear();
   }
-  if (!Result.IsDone()) FPendingError = InOutErrorCode(Result);
+  if (!Result.IsDone()) Fail(InOutErrorCode(Result));
+}
+
+void TOutputChannel::Fail(int Code) {
+  FPendingError = Code;
+  if (FFirstError == 0) FFirstError = Code;
 }
 
 TOutputChannel& StdOut() {
   static TOutputChannel Channel;
   return Channel;
 }
+
+bool StdOutReaderGone() { return IsReaderGone(StdOut().FirstError()); }
 
 }  // namespace runtime

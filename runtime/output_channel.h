@@ -34,6 +34,10 @@ class TOutputChannel {
   void WriteOut();
   /// The pending error code (0 for none), cleared by the call.
   int TakeError();
+  /// The error code of the first write of the run that failed (105 when the channel
+  /// did not open), 0 while none has; taking the pending code leaves it. The end of
+  /// the run asks it, so that no failed write ends a run as a success.
+  int FirstError() const { return FFirstError; }
 
  private:
   enum class TState { Unopened, Open, Failed };
@@ -44,16 +48,24 @@ class TOutputChannel {
   void ShowOnConsole(std::u16string_view Text);
   /// Hands what the buffer holds to the device and empties the buffer.
   void WriteBuffer();
+  /// Makes Code the pending error code, and the first one if none came before.
+  void Fail(int Code);
 
   platform::TConsoleDevice* FDevice;
   TState FState = TState::Unopened;
   platform::TOutputKind FKind = platform::TOutputKind::Unknown;
   int FPendingError = 0;
+  int FFirstError = 0;
   std::string FBuffer;        ///< bytes for what is no console
   std::u16string FShown;      ///< what a console is to show
 };
 
 /// The process's standard-output channel.
 TOutputChannel& StdOut();
+
+/// Whether a write to standard output has failed because the reader of the pipe has
+/// gone (IsReaderGone): nothing written after it reaches anyone, so the failure
+/// handlers give no beep for it.
+bool StdOutReaderGone();
 
 }  // namespace runtime

@@ -86,6 +86,33 @@ TEST_F(OutputChannelTest, FailedWriteDropsBufferAndRestOfText) {
   EXPECT_EQ(Device.Output, "danach");
 }
 
+TEST_F(OutputChannelTest, TheFirstFailureOfTheRunStaysWhenThePendingOneIsTaken) {
+  Device.Kind = platform::TOutputKind::Other;
+  Channel.Write(u"a");
+  Channel.WriteOut();
+  EXPECT_EQ(Channel.FirstError(), 0);
+  Device.WriteResult = platform::TIoResult::Failed(112);
+  Device.FirstFailingWrite = 2;
+  Device.LastFailingWrite = 2;
+  Channel.Write(u"b");
+  Channel.WriteOut();
+  EXPECT_EQ(Channel.TakeError(), 112);
+  EXPECT_EQ(Channel.FirstError(), 112);
+  // A later failure is pending in its turn; the first stays the first.
+  Device.WriteResult = platform::TIoResult::Failed(5);
+  Device.LastFailingWrite = 3;
+  Channel.Write(u"c");
+  Channel.WriteOut();
+  EXPECT_EQ(Channel.TakeError(), 5);
+  EXPECT_EQ(Channel.FirstError(), 112);
+
+  TOutputChannel Unopened{&Device};
+  Device.Kind = platform::TOutputKind::Unknown;
+  Unopened.Write(u"a");
+  EXPECT_EQ(Unopened.TakeError(), 105);
+  EXPECT_EQ(Unopened.FirstError(), 105);
+}
+
 TEST_F(OutputChannelTest, WriteThatTakesNothingFailsWith101) {
   // "Zu wenig Speicherplatz" on both targets, whatever the device saw.
   Device.WriteResult = platform::TIoResult::NothingWritten();

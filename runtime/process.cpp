@@ -49,11 +49,18 @@ void ReportUncaught(const Exception& Failure) {
 int RunMain(int ArgC, char** ArgV, TExitProc ModuleStartUps, TExitProc Main, TExitProc ModuleFinalizations) {
   platform::InitProcess(ArgC, ArgV);
   int ExitCode = 0;
+  // An EInOutError escapes only from the driver's handler, whose own write failed:
+  // the report of it tells the failed output, and the end of the run tells no more.
+  bool OutputFailureTold = false;
   try {
     CallTranslatingBadAlloc([&] {
       ModuleStartUps();
       Main();
     });
+  } catch (const EInOutError& Failure) {
+    if (!IsReaderGone(Failure.ErrorCode())) ReportUncaught(Failure);
+    OutputFailureTold = true;
+    ExitCode = 1;
   } catch (const Exception& Failure) {
     ReportUncaught(Failure);
     ExitCode = 1;
@@ -62,8 +69,18 @@ int RunMain(int ArgC, char** ArgV, TExitProc ModuleStartUps, TExitProc Main, TEx
     ExitCode = 1;
   }
   RunExitProcs();
-  ModuleFinalizations();
+  // Standard output is closed: what it still holds is written out. A run in which a
+  // write to it failed is no success, also where the driver's handler reported the
+  // failure into a buffer that nobody will read (a full disk): its first failure is
+  // reported as an uncaught one is, but for a pipe whose reader has gone, which is
+  // told nobody.
   StdOut().WriteOut();
+  if (const int Code = StdOut().FirstError(); Code != 0) {
+    if (!OutputFailureTold && !IsReaderGone(Code)) ReportUncaught(EInOutError(Code));
+    ExitCode = 1;
+  }
+  // The pause of a run started from Explorer comes after everything the run writes.
+  ModuleFinalizations();
   return ExitCode;
 }
 

@@ -16,9 +16,12 @@ void RunExitProcs();
 
 /// Runs a program the way the runtime does: process start-up, the module start-ups,
 /// then Main. A failure that escapes is reported on standard error and gives exit
-/// code 1. At the end the exit procedures run, then the module finalizations (which
-/// must not throw), then what standard output still holds is written out. Returns
-/// the process's exit code.
+/// code 1. At the end the exit procedures run, then what standard output still
+/// holds is written out, then the module finalizations (which must not throw). A
+/// run in which a write to standard output failed gives exit code 1 too, and its
+/// first failure is reported as an escaped one unless one of those was reported
+/// (once only) or it was a pipe whose reader has gone (IsReaderGone: never
+/// reported). Returns the process's exit code.
 int RunMain(int ArgC, char** ArgV, TExitProc ModuleStartUps, TExitProc Main, TExitProc ModuleFinalizations);
 
 /// The runtime's report of an uncaught failure, as it goes to standard error:

@@ -4,6 +4,8 @@
 #include <array>
 #include <iterator>
 
+#include "text/utf8.h"
+
 namespace text {
 namespace {
 
@@ -145,6 +147,24 @@ std::string Utf16ToCp1252(std::u16string_view Text) {
                                         [](const TEntry& Entry, char16_t Key) { return Entry.Unit < Key; });
     Out += Found != std::end(kEntries) && Found->Unit == Unit ? static_cast<char>(Found->Byte) : kDefaultByte;
   }
+  return Out;
+}
+
+std::string Utf16ToCp1252Lossless(std::u16string_view Text) {
+  std::string Out;
+  Out.reserve(Text.size());
+  std::size_t Start = 0;
+  for (std::size_t i = 0; i < Text.size(); ++i) {
+    // A low surrogate after a high one is half of a character, not a byte.
+    if (IsHighSurrogate(Text[i]) && i + 1 < Text.size() && IsLowSurrogate(Text[i + 1])) {
+      ++i;
+    } else if (IsNameByte(Text[i])) {
+      Out += Utf16ToCp1252(Text.substr(Start, i - Start));
+      Out += static_cast<char>(Text[i] - kNameByteBase);
+      Start = i + 1;
+    }
+  }
+  Out += Utf16ToCp1252(Text.substr(Start));
   return Out;
 }
 

@@ -20,4 +20,9 @@ char16_t Cp1252ToUnicode(std::uint8_t Byte);
 /// character above U+FFFF becomes "??" (one "?" for each of its two code units).
 std::string Utf16ToCp1252(std::u16string_view Text);
 
+/// Utf16ToCp1252, but each lone unit U+DC80 to U+DCFF, which stands for a byte of a
+/// name that is not UTF-8 (Utf8ToUtf16Lossless), becomes that byte again, so that a
+/// name goes out exactly as it came in.
+std::string Utf16ToCp1252Lossless(std::u16string_view Text);
+
 }  // namespace text

@@ -32,4 +32,28 @@ TEST(Cp1252, EncodesAsWindowsDoes) {
   }
 }
 
+// A name's bytes that are not UTF-8 go out as they came in; everything else as Windows
+// converts it, a character above U+FFFF whose second half looks like a byte too.
+TEST(Cp1252, LosslessGivesANamesBytesBackAndTheRestAsWindowsDoes) {
+  const struct {
+    std::string Name;    ///< the bytes of a name as the system gives them
+    std::string Bytes;   ///< in Windows-1252
+  } kCases[] = {
+      {"M\xe4rz.txt", "M\xe4rz.txt"},
+      {"\x80\x84\x9f\xa0\xff", "\x80\x84\x9f\xa0\xff"},
+      {"\xc3\xa4\xe4", "\xe4\xe4"},                  // UTF-8 ä, then the byte 0xE4
+      {"\xe2\x82\xac\xc2\x84", "\x80?"},              // €, and U+0084, which 1252 lacks
+      {"\xc4\x80", "A"},                                // U+0100, by best fit
+      {"\xf0\x9f\x98\x80\xb2", "??\xb2"},              // U+1F600 (its low half U+DE00), a byte
+      {"\xed\xb2\x80", "\xed\xb2\x80"},                // a surrogate's UTF-8 form is no UTF-8: bytes
+  };
+  for (const auto& Case : kCases) {
+    SCOPED_TRACE(Case.Name);
+    EXPECT_EQ(Utf16ToCp1252Lossless(Utf8ToUtf16Lossless(Case.Name)), Case.Bytes);
+  }
+  // A low half of a pair in the byte range stays half of its character.
+  EXPECT_EQ(Utf16ToCp1252Lossless(u"\xd800\xdc80"), "??");
+  EXPECT_EQ(Utf16ToCp1252Lossless(u"\xdc80\xdcff"), "\x80\xff");
+}
+
 }  // namespace text::test

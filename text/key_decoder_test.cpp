@@ -133,6 +133,8 @@ TEST(KeyDecoder, DecodesEveryKindOfKey) {
       {{{0, "\x1B[15~"}}, kNoChar, 0},     // F5
       {{{0, "\x1B[2 q"}}, kNoChar, 0},     // with an intermediate byte
       {{{0, "\x1B[<0;12;7M"}}, kNoChar, 0},  // private parameter bytes
+      {{{0, "\x1B[?1;2c" "x"}}, kNoChar + u"x", 0},  // a terminal's late reply: no "?"
+      {{{0, "\x1B[>0;95;0c"}}, kNoChar, 0},
       {{{0, "\x1BOP"}}, kNoChar, 0},       // F1 as SS3
       {{{0, "\x1B[[A"}}, kNoChar, 0},      // F1 on the Linux console
       {{{0, "\x1B\x1B[A"}}, kNoChar, 0},   // Alt+Up

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "text/utf8.h"
+
 namespace text {
 namespace {
 
@@ -93,6 +95,19 @@ char16_t ControlGlyph(char16_t Unit) {
 std::u16string ShownOnConsole(std::u16string_view Text, bool Processed) {
   std::u16string Shown(Text);
   for (char16_t& Unit : Shown) Unit = Processed ? ProcessedGlyph(Unit) : ControlGlyph(Unit);
+  return Shown;
+}
+
+std::u16string ShownNameBytes(std::u16string_view Text) {
+  std::u16string Shown(Text);
+  for (std::size_t i = 0; i < Shown.size(); ++i) {
+    // A low surrogate after a high one is half of a character, not a byte.
+    if (IsHighSurrogate(Shown[i]) && i + 1 < Shown.size() && IsLowSurrogate(Shown[i + 1])) {
+      ++i;
+    } else if (IsNameByte(Shown[i])) {
+      Shown[i] = ControlGlyph(static_cast<char16_t>(Shown[i] - kNameByteBase));
+    }
+  }
   return Shown;
 }
 

@@ -56,4 +56,11 @@ char16_t ProcessedGlyph(char16_t Unit);
 /// its ControlGlyph with processed output off.
 std::u16string ShownOnConsole(std::u16string_view Text, bool Processed);
 
+/// Text for a terminal whose locale's character set is not UTF-8, where a name's
+/// bytes that are not UTF-8 (each a lone unit U+DC80 to U+DCFF, IsNameByte) stand
+/// for that character set's characters: 0xA0 to 0xFF as the character the byte has
+/// in Windows-1252 (its Latin-1 letter), 0x80 to 0x9F as the symbol of the control
+/// code of the same number (ControlGlyph). Every other unit stays as it is.
+std::u16string ShownNameBytes(std::u16string_view Text);
+
 }  // namespace text

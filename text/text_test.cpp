@@ -73,6 +73,25 @@ TEST(ProcessedGlyph, LeavesTheFiveActingControlsAndShowsTheOthers) {
   }
 }
 
+TEST(ShownNameBytes, ShowsANamesBytesAsWindows1252AndTheC1RangeAsSymbols) {
+  const struct {
+    std::u16string In, Out;
+  } Cases[] = {
+      {u"M\xdce4rz", u"M\u00e4rz"},
+      {u"\xdca0\xdcff", u"\u00a0\u00ff"},
+      {u"\xdc80\xdc84\xdc8e\xdc9f", u"\u00c7\u00e4\u00c4\u0192"},
+      // Characters stay as they are, a control code too (the console shows it).
+      {u"\u00e4\u0084\x1b", u"\u00e4\u0084\x1b"},
+      // A pair whose second half lies in the byte range is one character.
+      {u"\xd800\xdc80", u"\xd800\xdc80"},
+      {u"\xdc7f\xdd00", u"\xdc7f\xdd00"},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Utf16ToUtf8(Case.In));
+    EXPECT_EQ(ShownNameBytes(Case.In), Case.Out);
+  }
+}
+
 TEST(ExtractFileName, KeepsWhatFollowsTheLastBackslashOrColon) {
   struct Case {
     std::u16string_view Path;

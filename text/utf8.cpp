@@ -31,8 +31,8 @@ std::string ToUtf8(std::u16string_view Text, bool KeepEscapedBytes) {
                           (static_cast<char32_t>(Text[i + 1]) - 0xDC00);
       AppendUtf8(Out, Cp);
       ++i;
-    } else if (KeepEscapedBytes && Unit >= 0xDC80 && Unit <= 0xDCFF) {
-      Out += static_cast<char>(Unit - 0xDC00);
+    } else if (KeepEscapedBytes && IsNameByte(Unit)) {
+      Out += static_cast<char>(Unit - kNameByteBase);
     } else if (IsHighSurrogate(Unit) || IsLowSurrogate(Unit)) {
       AppendUtf8(Out, 0xFFFD);
     } else {
@@ -53,7 +53,7 @@ std::u16string Utf8ToUtf16Lossless(std::string_view Bytes) {
     const TUtf8Sequence Sequence = DecodeUtf8(Data + i, Bytes.size() - i);
     if (Sequence.Status != TUtf8Status::Valid) {
       // Only the first byte is kept here; the next one may start a sequence.
-      Out += static_cast<char16_t>(0xDC00 + Data[i]);
+      Out += static_cast<char16_t>(kNameByteBase + Data[i]);
       ++i;
       continue;
     }

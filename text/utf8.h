@@ -76,6 +76,12 @@ constexpr TUtf16Units EncodeUtf16(char32_t Code) {
           2};
 }
 
+/// The unit that stands for a byte of a name that is not UTF-8 is this base plus the
+/// byte (0x80 to 0xFF): a lone low surrogate U+DC80 to U+DCFF.
+inline constexpr char16_t kNameByteBase = 0xDC00;
+/// Whether Unit is one that stands for such a byte, when it is no half of a pair.
+constexpr bool IsNameByte(char16_t Unit) { return Unit >= 0xDC80 && Unit <= 0xDCFF; }
+
 /// UTF-8 to UTF-16. Bytes that are not well-formed UTF-8 are kept, each as one
 /// code unit U+DC80 to U+DCFF, so that Utf16ToUtf8Lossless gives them back.
 std::u16string Utf8ToUtf16Lossless(std::string_view Bytes);

@@ -83,11 +83,12 @@ TEST(PosixAnsiCodePage, FilesAndOutputThatIsNoDeviceFollowTheLocale) {
   const bool Utf8Locale = LocaleCharsetIsUtf8();
   EXPECT_EQ(AnsiCodePageIsUtf8(), Utf8Locale);
   EXPECT_EQ(std::holds_alternative<TUtf8CodePage>(RealSystem().AnsiCodePage()), Utf8Locale);
-  // A file name's byte that is not UTF-8 is kept as U+DCxx and goes out as that byte.
+  // A file name's byte that is not UTF-8 is kept as U+DCxx and goes out as that byte,
+  // under either code page.
   const std::u16string Text = u"Ä€\r\n\x07ſ\xDCFF";
   EXPECT_EQ(RealConsoleDevice().Encode(Text, TOutputKind::CharDevice), text::Utf16ToUtf8(Text));
   EXPECT_EQ(RealConsoleDevice().Encode(Text, TOutputKind::Other),
-            Utf8Locale ? "\xC3\x84\xE2\x82\xAC\r\n\x07\xC5\xBF\xFF" : "\xC4\x80\r\n\x07??");
+            Utf8Locale ? "\xC3\x84\xE2\x82\xAC\r\n\x07\xC5\xBF\xFF" : "\xC4\x80\r\n\x07?\xFF");
 }
 
 }  // namespace platform::posix::test

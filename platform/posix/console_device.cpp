@@ -89,6 +89,9 @@ class TPosixConsole : public TConsoleDevice {
       struct termios Before;
       if (tcgetattr(kStdIn, &Before) != 0) return TRecordRead::NotConsole();
       FErase = Before.c_cc[VERASE] == _POSIX_VDISABLE ? text::kNoEraseByte : Before.c_cc[VERASE];
+      // Counted from before the key mode is set, so that a stop while it is set is
+      // one of the wait's too.
+      posix::SetContinueWork([] { Device().DrawPromptAgain(); });
       FKeyMode.emplace(Before);
       // Whatever way the run ends, the wait ends first.
       posix::SetEndOfUseWork([] { Device().EndKeyWait(); });
@@ -105,6 +108,7 @@ class TPosixConsole : public TConsoleDevice {
       return TRecordRead::Ended(Ended);
     }
     if (Char != 0) {
+      posix::SetContinueWork(nullptr);
       // A key with a character ends the key read: input already waiting behind it
       // (the rest of a paste, keys typed ahead) and the pieces of a paste still
       // arriving are discarded, so they never reach the next reader of the
@@ -145,16 +149,23 @@ class TPosixConsole : public TConsoleDevice {
   }
 
   std::string Encode(std::u16string_view Text, TOutputKind Kind) override {
-    // A file or pipe gets the ANSI code page; a file name's bytes that are not UTF-8
-    // go out as they came in.
+    // A file or pipe gets the ANSI code page; a name's bytes that are not UTF-8 go out
+    // as they came in, under either code page.
     if (Kind != TOutputKind::CharDevice) {
-      return posix::AnsiCodePageIsUtf8() ? text::Utf16ToUtf8Lossless(Text) : text::Utf16ToCp1252(Text);
+      return posix::AnsiCodePageIsUtf8() ? text::Utf16ToUtf8Lossless(Text) : text::Utf16ToCp1252Lossless(Text);
     }
     return text::Utf16ToUtf8(Text);
   }
 
   TIoResult WriteConsoleText(std::u16string_view Text) override {
-    const std::string Bytes = text::Utf16ToUtf8(Text);
+    // A terminal gets UTF-8. A name's bytes that are not UTF-8 are the characters of
+    // the locale's own character set, Windows-1252's, where that is not UTF-8; under
+    // UTF-8 they are no characters at all, and show as U+FFFD.
+    const std::string Bytes =
+        text::Utf16ToUtf8(posix::AnsiCodePageIsUtf8() ? std::u16string(Text) : text::ShownNameBytes(Text));
+    // What stands on the line the cursor is on, as a key wait draws it again.
+    const std::size_t LineEnd = Bytes.find_last_of("\r\n");
+    FLine = LineEnd == std::string::npos ? FLine + Bytes : Bytes.substr(LineEnd + 1);
     return WriteAll(kStdOut, Bytes.data(), Bytes.size());
   }
 
@@ -197,10 +208,28 @@ class TPosixConsole : public TConsoleDevice {
     return ByteReadResult(Read, posix::WindowsErrorCode(FInput.Error(), posix::TTransfer::Read));
   }
 
+  /// After a stop and a continue during the wait for a key, the shell has had the
+  /// terminal and may have written over the line of the prompt (bash writes the job's
+  /// command line on fg): the prompt is drawn again at the start of the line, where
+  /// the key will be echoed, as shells and editors draw theirs again. Only when
+  /// standard output is the terminal that the key comes from and the process is in
+  /// its foreground; nothing is erased, and a failed write changes nothing.
+  void DrawPromptAgain() {
+    struct stat In;
+    struct stat Out;
+    if (!posix::InForeground() || isatty(kStdOut) == 0 || fstat(kStdIn, &In) != 0 || fstat(kStdOut, &Out) != 0 ||
+        In.st_rdev != Out.st_rdev) {
+      return;
+    }
+    const std::string Prompt = "\r" + FLine;
+    WriteAll(kStdOut, Prompt.data(), Prompt.size());
+  }
+
   /// Ends a wait for a key: the rest of a paste that the terminal marks discarded,
   /// the terminal's settings from before the wait.
   void EndKeyWait() {
     posix::SetEndOfUseWork(nullptr);
+    posix::SetContinueWork(nullptr);
     if (FPasteLeft) FInput.DiscardPaste(FKeyAtMs);
     FPasteLeft = false;
     FInPaste = false;
@@ -208,6 +237,8 @@ class TPosixConsole : public TConsoleDevice {
   }
 
   std::uint32_t FOutputMode = kProcessedMode;
+  /// The bytes last written to the terminal after its last line end.
+  std::string FLine;
   posix::TInputBytes FInput;
   // The wait for a key: the key mode, the terminal's erase key, whether a paste's
   // start mark has come and not its end, and whether the key was a paste's first

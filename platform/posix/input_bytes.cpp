@@ -11,29 +11,28 @@
 #include <cstring>
 
 #include "platform/paste_discard.h"
+#include "platform/posix/terminal.h"
 
 namespace platform::posix {
 namespace {
 constexpr int kStdIn = 0;
 
-/// Waits at most WaitMs (-1: as long as it takes) for standard input to be
-/// readable: 1 when it is, 0 when the time is over, -1 with errno when the wait
-/// fails. A stop and its continue interrupt a wait (EINTR): the handlers have given
-/// the terminal its key mode again before this code runs (terminal.cpp), so the
-/// wait simply goes on, for the time that is left.
+/// Waits at most WaitMs (0 or more) for standard input to be readable: 1 when it
+/// is, 0 when the time is over, -1 with errno when the wait fails. A stop and its
+/// continue interrupt a wait (EINTR): the handlers have given the terminal its key
+/// mode again before this code runs (terminal.cpp), so the wait simply goes on, for
+/// the time that is left. A wait without a bound is WaitForInputAcrossContinues.
 int WaitReadable(int WaitMs) {
-  const std::uint64_t End = WaitMs < 0 ? 0 : SteadyNowMs() + static_cast<std::uint64_t>(WaitMs);
+  const std::uint64_t End = SteadyNowMs() + static_cast<std::uint64_t>(WaitMs);
   for (int Left = WaitMs;;) {
     struct pollfd Wait {};
     Wait.fd = kStdIn;
     Wait.events = POLLIN;
     const int Ready = poll(&Wait, 1, Left);
     if (Ready >= 0 || errno != EINTR) return Ready;
-    if (WaitMs >= 0) {
-      const std::uint64_t Now = SteadyNowMs();
-      if (Now >= End) return 0;
-      Left = static_cast<int>(End - Now);
-    }
+    const std::uint64_t Now = SteadyNowMs();
+    if (Now >= End) return 0;
+    Left = static_cast<int>(End - Now);
   }
 }
 }  // namespace
@@ -49,31 +48,24 @@ text::TByteRead TInputBytes::Next(int WaitMs, std::uint8_t& Byte) {
     FPending.erase(0, 1);
     return text::TByteRead::Byte;
   }
-  if (WaitMs != text::kWaitForever) {
-    const int Ready = WaitReadable(WaitMs);
+  for (;;) {
+    // A wait for as long as it takes goes on across a stop and its continue, and
+    // lets a key wait draw its prompt again after it (terminal.h).
+    const int Ready = WaitMs == text::kWaitForever ? WaitForInputAcrossContinues() : WaitReadable(WaitMs);
     if (Ready < 0) {
       FError = errno;
       return text::TByteRead::Error;
     }
     if (Ready == 0) return text::TByteRead::Timeout;
-  }
-  // read starts again by itself after a signal (SA_RESTART); on standard input left
-  // non-blocking it finds nothing yet, and the wait for input is a poll.
-  for (;;) {
+    // read starts again by itself after a signal (SA_RESTART). On standard input left
+    // non-blocking another reader may have taken the input meanwhile: wait again.
     const ssize_t Got = read(kStdIn, &Byte, 1);
     if (Got > 0) return text::TByteRead::Byte;
     if (Got == 0) return text::TByteRead::End;
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) {
+    if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
       FError = errno;
       return text::TByteRead::Error;
     }
-    const int Ready = WaitReadable(WaitMs == text::kWaitForever ? -1 : WaitMs);
-    if (Ready < 0) {
-      FError = errno;
-      return text::TByteRead::Error;
-    }
-    if (Ready == 0) return text::TByteRead::Timeout;
   }
 }
 

@@ -48,6 +48,14 @@ bool IsDirectory(const std::u16string& Name) {
   return SystemName(Name, Bytes) && stat(Bytes.c_str(), &Info) == 0 && S_ISDIR(Info.st_mode);
 }
 
+/// True when the system refuses Name for its length (ENAMETOOLONG): the whole name,
+/// or one of the parts between its "/", is longer than a name can be.
+bool NameTooLong(const std::u16string& Name) {
+  std::string Bytes;
+  struct stat Info;
+  return SystemName(Name, Bytes) && lstat(Bytes.c_str(), &Info) != 0 && errno == ENAMETOOLONG;
+}
+
 /// The path of the running program file; empty when the system does not tell.
 std::string ExecutablePath() {
   for (std::size_t Size = 256; Size <= 65536; Size *= 2) {
@@ -124,11 +132,11 @@ class TPosixSystem : public TSystem {
   }
 
   TArgumentMeaning WholeArgumentMeaning(const std::u16string& Argument) override {
-    return ArgumentMeaningWithSlashPaths(Argument, {EntryExists, IsDirectory});
+    return ArgumentMeaningWithSlashPaths(Argument, {EntryExists, IsDirectory, NameTooLong});
   }
 
   bool ProcessArgumentIsFile(const std::u16string& Argument) override {
-    return ProcessArgumentNamesEntry(Argument, {EntryExists, IsDirectory});
+    return ProcessArgumentNamesEntry(Argument, {EntryExists, IsDirectory, NameTooLong});
   }
 
   std::unique_ptr<TFile> OpenFile(const std::u16string& Name, int& ErrorCode) override {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/select.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -30,6 +31,12 @@
 // Enter. In the handler the mode is back before any read can see the terminal. The
 // read loops only go on after EINTR (input_bytes.cpp); the handlers are installed
 // with SA_RESTART, so an interrupted read or tcsetattr starts again by itself.
+//
+// What a continue calls for beyond the settings (the prompt of a key wait drawn
+// again) writes to the terminal and so is no work for a handler: the handler of
+// SIGCONT only counts the continue, and the wait for input does the work. That wait
+// keeps SIGCONT blocked but while it waits (pselect), so that no continue falls
+// between its look at the count and the wait.
 namespace platform::posix {
 namespace {
 constexpr int kStdIn = 0;
@@ -85,6 +92,11 @@ volatile std::sig_atomic_t PasteFd = -1;
 bool PasteFdOwned = false;
 volatile std::sig_atomic_t PasteGiven = 0;
 void (*EndOfUseWork)() = nullptr;
+// How often the process has been continued, counted by the handler of SIGCONT; the
+// count the continue work has seen, and the work.
+volatile std::sig_atomic_t Continues = 0;
+std::sig_atomic_t ContinuesSeen = 0;
+void (*ContinueWork)() = nullptr;
 
 constexpr char kPasteOn[] = "\x1B[?2004h";
 constexpr char kPasteOff[] = "\x1B[?2004l";
@@ -213,6 +225,8 @@ extern "C" void OnContinue(int) {
   // terminal is the shell's; the continue after fg comes here again.
   const int SavedErrno = errno;
   PutGivenSettings();
+  // Every handled signal is blocked here: nothing else writes the count meanwhile.
+  Continues = static_cast<std::sig_atomic_t>(Continues + 1);
   errno = SavedErrno;
 }
 
@@ -333,6 +347,43 @@ void EndTerminalUse() {
 }
 
 void SetEndOfUseWork(void (*Work)()) { EndOfUseWork = Work; }
+
+void SetContinueWork(void (*Work)()) {
+  ContinuesSeen = Continues;
+  ContinueWork = Work;
+}
+
+int WaitForInputAcrossContinues() {
+  // Outside the wait itself SIGCONT waits blocked, so that a continue between the
+  // test of the count and the wait ends the wait at once instead of being missed.
+  sigset_t Continue;
+  sigset_t Previous;
+  sigemptyset(&Continue);
+  sigaddset(&Continue, SIGCONT);
+  sigprocmask(SIG_BLOCK, &Continue, &Previous);
+  int Ready;
+  for (;;) {
+    if (ContinueWork != nullptr && Continues != ContinuesSeen) {
+      // The continue that ends this wait for the foreground is counted too: the work
+      // runs once for it.
+      sigprocmask(SIG_SETMASK, &Previous, nullptr);
+      WaitForForeground();
+      sigprocmask(SIG_BLOCK, &Continue, nullptr);
+      ContinuesSeen = Continues;
+      ContinueWork();
+      continue;
+    }
+    fd_set Readable;
+    FD_ZERO(&Readable);
+    FD_SET(kStdIn, &Readable);
+    Ready = pselect(kStdIn + 1, &Readable, nullptr, nullptr, nullptr, &Previous);
+    if (Ready >= 0 || errno != EINTR) break;
+  }
+  const int SavedErrno = errno;
+  sigprocmask(SIG_SETMASK, &Previous, nullptr);
+  errno = SavedErrno;
+  return Ready < 0 ? -1 : 1;
+}
 
 namespace {
 /// Asks the terminal for bracketed paste, or switches it off. The flag and the

@@ -44,6 +44,18 @@ void EndTerminalUse();
 /// use: the end of a key read that goes on after the key (the rest of a paste).
 void SetEndOfUseWork(void (*Work)());
 
+/// Work (nullptr: none) that WaitForInputAcrossContinues runs after each continue of
+/// the process (SIGCONT, after any stop) from now on, outside the signal handler: the
+/// prompt of a key wait drawn again. Continues before the call are not counted.
+void SetContinueWork(void (*Work)());
+
+/// Waits until standard input has something to read: 1, or -1 with errno when the
+/// wait fails. After a continue while the continue work is set, it first waits
+/// stopped until the process is in the foreground, as a read of the terminal would
+/// (continued with bg), then runs the work, then waits on. Never misses a continue
+/// that comes just before the wait: SIGCONT is blocked but during the wait itself.
+int WaitForInputAcrossContinues();
+
 /// The terminal in key-reading mode for its lifetime: non-canonical, no echo, one
 /// byte at a time, CR not turned into LF, no flow control; the signal keys stay as
 /// they were, but suspend and quit read as keys. The terminal is asked for

@@ -31,6 +31,29 @@ UNDER_QEMU = any("qemu" in os.path.basename(part) for part in EMULATOR)
 # locales (they are little-endian), so every locale is C there.
 NO_UTF8_LOCALE = any("qemu-s390x" in os.path.basename(part) for part in EMULATOR)
 
+# The Latin-1 locale of the tests: the test command generates it (localedef).
+LATIN1_LOCALE = "de_DE.ISO-8859-1"
+
+
+def locale_installed(name):
+    """Whether this machine's C library has the locale name, as "locale -a" lists it
+    (the name of its character set in lower case without punctuation)."""
+    language, _, charset = name.partition(".")
+    wanted = language + ("." + "".join(c for c in charset.lower() if c.isalnum()) if charset else "")
+    listed = subprocess.run(["locale", "-a"], capture_output=True, text=True, timeout=60).stdout.split()
+    return wanted in listed
+
+
+def skip_unless_locale_readable(test, locale):
+    """Skips test, with the reason, where the program cannot read locale: C always can."""
+    if locale == "C":
+        return
+    if NO_UTF8_LOCALE:
+        test.skipTest("a big-endian C library under qemu-user cannot read this machine's locales")
+    if not locale_installed(locale):
+        test.skipTest(f"the locale {locale} is not installed (localedef, package locales)")
+
+
 # The build has sanitizers (set by tests/e2e/CMakeLists.txt), which handle the fault
 # signals themselves.
 SANITIZED = os.environ.get("ZEICHENWERT_SANITIZED") == "1"

@@ -109,6 +109,8 @@ class PosixArgumentsTest(ArgumentsCase):
             os.symlink(os.path.join("texte", "brief.txt"), os.path.join(d, "zum-brief"))
             os.symlink("fehlt.txt", os.path.join(d, "ins-leere"))
             absolute = os.path.join(d, "texte", "brief.txt")
+            too_long = "/D" + "d" * 5000
+            long_part = "texte/" + "n" * 300 + "/x.txt"
             cases = (
                 ("existing file", ["texte/brief.txt", "2"], reported("b", 2)),
                 ("existing file by its absolute path", [absolute, "3"], reported("c", 3)),
@@ -125,9 +127,13 @@ class PosixArgumentsTest(ArgumentsCase):
                 ("help switch", ["/?"], help_text()),
                 ("switch glued to a file", ["Datei.txt/h"], help_text()),
                 ("two switches", ["/a/b"], unknown("/A")),
+                # Names the system refuses for their length: file arguments as they stand.
+                ("a path too long for the system", [too_long], missing(too_long)),
+                ("a name too long for its folder", [long_part], missing(long_part)),
+                ("slashes only, too many for the system", ["/" * 5000], unknown("/")),
             )
             for what, args, expected in cases:
-                with self.subTest(what, args=args):
+                with self.subTest(what, args=[a if len(a) < 80 else a[:40] + "..." for a in args]):
                     self.check(args, expected, cwd=d)
 
 
@@ -149,7 +155,7 @@ class WholeNamesTest(support.ProgramTest):
         files = {
             "notes|2024.txt": b"Hallo", "notes": b"XYZ", " lead.txt": b"lead", "lead.txt": b"other",
             "trail.txt ": b"trail", "trail.txt": b"other", "tab.txt\t": b"tab", "nl.txt\n": b"nl",
-            "a": b"xyz",
+            "a": b"xyz", " 3 ": b"",
         }
         beep = b"\a"
         cases = (
@@ -158,6 +164,8 @@ class WholeNamesTest(support.ProgramTest):
             (["trail.txt ", "5"], reported("l", 5)),
             (["tab.txt\t", "2"], reported("a", 2)),
             (["nl.txt\n", "2"], reported("l", 2)),
+            # A position that names an entry keeps its blanks, and is a number all the same.
+            (["notes|2024.txt", " 3 "], reported("l", 3)),
             # Names of nothing as a whole: split at "|" and trimmed.
             (["a|3"], reported("z", 3)),
             ([" fehlt.txt "], beep + missing("fehlt.txt")),

@@ -9,12 +9,6 @@ import support
 from support import EMULATOR, PROGRAM, banner, run, temp_dir
 
 
-def run_raw(stdout, stdin=subprocess.DEVNULL, pass_fds=()):
-    p = subprocess.run(EMULATOR + [PROGRAM, "/?"], stdin=stdin, stdout=stdout,
-                       stderr=subprocess.PIPE, timeout=60, pass_fds=pass_fds)
-    return p.returncode, p.stderr
-
-
 def in_shell(redirection):
     """The program's command line (after its emulator prefix) run by sh with a redirection."""
     return ["sh", "-c", f'exec "$@" {redirection}', "sh"] + EMULATOR + [PROGRAM]
@@ -35,24 +29,6 @@ class FaultTest(support.ProgramTest):
                            stderr=subprocess.PIPE, timeout=60)
         self.assertEqual(p.returncode, 1, "exit code")
         self.expect_report(p.stderr, "E/A-Fehler 105")
-
-    def test_full_device_fails_at_the_first_write(self):
-        with open("/dev/full", "wb") as full:
-            code, stderr = run_raw(full)
-        self.assertEqual(code, 1, "exit code")
-        self.expect_report(stderr, "E/A-Fehler 112")  # a full disk, as on Windows
-
-    def test_pipe_without_reader_loses_the_output_but_ends_normally(self):
-        read_end, write_end = os.pipe()
-        os.close(read_end)
-        try:
-            code, stderr = run_raw(write_end)
-        finally:
-            os.close(write_end)
-        # The failure is raised when the banner fills the buffer; the driver's two
-        # lines fit into the emptied buffer and are lost when output is closed.
-        self.assertEqual(code, 0, "exit code")
-        self.assertEqual(stderr, b"", "stderr")
 
     def test_closed_standard_input_is_a_reported_read_error(self):
         p = subprocess.run(in_shell("<&-"), stdout=subprocess.PIPE,

@@ -247,5 +247,44 @@ class Utf8LocaleTest(support.ProgramTest):
                     self.assertEqual(r.stdout, banner() + b'Die Indatei "' + name + b'" existiert nicht!\r\n')
 
 
+@unittest.skipIf(support.IS_WINDOWS_BUILD, "Windows names are UTF-16: no name has bytes that are not its characters")
+class NameBytesTest(support.ProgramTest):
+    """A name's bytes that are not UTF-8 go to a file or pipe as they came, in every
+    locale: the message holds the name exactly as given, and the name finds its file."""
+
+    LOCALES = ("C.UTF-8", support.LATIN1_LOCALE, "C")
+
+    def test_a_names_bytes_go_out_as_given_in_every_locale(self):
+        # name, and what the message holds under UTF-8 and under every other locale
+        cases = [
+            (b"M\xe4rz.txt", b"M\xe4rz.txt", b"M\xe4rz.txt"),           # Latin-1, as typed there
+            (b"\x80\x84\x9d\xa0\xff.txt", b"\x80\x84\x9d\xa0\xff.txt", b"\x80\x84\x9d\xa0\xff.txt"),
+            (b"\xc3(.txt", b"\xc3(.txt", b"\xc3(.txt"),                 # a UTF-8 sequence cut short
+            # UTF-8 that is well-formed is characters: Windows-1252 gives them their bytes.
+            ("März.txt".encode(), "März.txt".encode(), b"M\xe4rz.txt"),
+            (b"M\xc3\xa4rz\xe4.txt", b"M\xc3\xa4rz\xe4.txt", b"M\xe4rz\xe4.txt"),
+        ]
+        with temp_dir() as d:
+            for locale in self.LOCALES:
+                for name, utf8, other in cases:
+                    with self.subTest(locale=locale, name=name):
+                        support.skip_unless_locale_readable(self, locale)
+                        r = run(name, cwd=d, locale=locale)
+                        written = utf8 if locale == "C.UTF-8" else other
+                        self.assertEqual(r.stdout, banner() + b'Die Indatei "' + written + b'" existiert nicht!\r\n')
+                        self.assertEqual(r.code, 0, "exit code")
+
+    def test_the_name_finds_its_file_in_every_locale(self):
+        with temp_dir() as d:
+            name = b"M\xe4rz.txt"
+            with open(os.path.join(d.encode(), name), "wb") as f:
+                f.write(b"xyz")
+            for locale in self.LOCALES:
+                with self.subTest(locale=locale):
+                    support.skip_unless_locale_readable(self, locale)
+                    r = run(name, "2", cwd=d, locale=locale)
+                    self.assertEqual(r.stdout, banner() + report(ord("y"), 2))
+
+
 if __name__ == "__main__":
     support.main()

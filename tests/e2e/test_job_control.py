@@ -8,6 +8,7 @@ import select
 import shlex
 import signal
 import sys
+import tempfile
 import termios
 import time
 import unittest
@@ -16,6 +17,8 @@ import support
 from terminal_support import CC, LFLAG, PROMPT, TIMEOUT, Terminal, expected_run, wait_until
 
 JOB_SHELL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "job_shell.py")
+# The prompt drawn again after a continue: at the start of its line, nothing erased.
+REDRAWN = b"\rZeichen: "
 
 
 def signal_keys_off(settings):
@@ -36,15 +39,16 @@ def shells_own(settings):
 class Job:
     """The program as the foreground job of job_shell.py on a fresh terminal."""
 
-    def __init__(self, adjust=None):
+    def __init__(self, adjust=None, args=(), stdout=None):
         command_read, self.command_write = os.pipe()
         self.answer_read, answer_write = os.pipe()
         try:
             self.terminal = Terminal(
                 adjust,
                 command=[sys.executable, JOB_SHELL, str(command_read), str(answer_write)]
-                + support.EMULATOR + [support.PROGRAM],
+                + support.EMULATOR + [support.PROGRAM, *args],
                 pass_fds=(command_read, answer_write),
+                stdout=stdout,
             )
         finally:
             os.close(command_read)
@@ -88,8 +92,9 @@ class Job:
 @unittest.skipIf(support.IS_WINDOWS_BUILD, "the Windows build has no POSIX terminal and no job control")
 class JobControlTest(support.ProgramTest):
     def assert_key_read_after_fg(self, job, key_mode):
-        """Brings the stopped job back with fg: the key mode comes back, a key typed
-        then is read and reported, and the terminal ends as found."""
+        """Brings the stopped job back with fg: the key mode comes back, the prompt is
+        drawn again once at the start of its line, a key typed then is read and
+        reported, and the terminal ends as found."""
         terminal = job.terminal
         self.assertEqual(job.ask("fg"), "ok")
         wait_until(lambda: terminal.settings() == key_mode, "no key mode after fg")
@@ -97,7 +102,8 @@ class JobControlTest(support.ProgramTest):
         terminal.type(b"a")
         self.assertEqual(job.ask("wait"), "exited 0", "the job's end")
         job.finish()
-        self.assertEqual(terminal.output, expected_run("a", "a", 97), "terminal output")
+        self.assertEqual(terminal.output, PROMPT + REDRAWN + expected_run("a", "a", 97)[len(PROMPT):],
+                         "terminal output")
         self.assertEqual(terminal.after, terminal.before, "settings after the run")
 
     def test_continued_in_the_foreground_the_next_key_is_read_at_once(self):
@@ -149,6 +155,47 @@ class JobControlTest(support.ProgramTest):
         finally:
             job.close()
 
+    def test_the_prompt_is_drawn_again_only_on_its_own_terminal_and_only_after_a_stop_at_it(self):
+        with tempfile.TemporaryDirectory() as folder:
+            # Standard output elsewhere: the terminal gets nothing, the file no second prompt.
+            out_path = os.path.join(folder, "out")
+            with open(out_path, "wb") as out:
+                job = Job(stdout=out)
+            try:
+                terminal = job.terminal
+                wait_until(lambda: not terminal.settings()[LFLAG] & termios.ICANON, "no key mode")
+                job.ask(f"kill {int(signal.SIGTSTP)}")
+                self.assertRegex(job.ask("wait"), "^stopped ", "the job's state")
+                self.assertEqual(job.ask("fg"), "ok")
+                wait_until(lambda: not terminal.settings()[LFLAG] & termios.ICANON, "no key mode after fg")
+                terminal.type(b"a")
+                self.assertEqual(job.ask("wait"), "exited 0", "the job's end")
+                job.finish()
+                self.assertEqual(terminal.output, b"", "terminal output")
+            finally:
+                job.close()
+            with open(out_path, "rb") as f:
+                self.assertEqual(f.read(), expected_run("a", "a", 97), "standard output")
+            # A stop outside the key wait (the file lookup waits for a writer of its
+            # file) changes nothing.
+            fifo = os.path.join(folder, "text")
+            os.mkfifo(fifo)
+            job = Job(args=[fifo, "2"])
+            try:
+                terminal = job.terminal
+                terminal.read_until(support.banner())
+                job.ask(f"kill {int(signal.SIGTSTP)}")
+                self.assertRegex(job.ask("wait"), "^stopped ", "the job's state")
+                self.assertEqual(job.ask("fg"), "ok")
+                with open(fifo, "wb") as writer:
+                    writer.write(b"ab")
+                self.assertEqual(job.ask("wait"), "exited 0", "the job's end")
+                job.finish()
+                self.assertEqual(terminal.output, support.banner() + support.report(ord("b"), 2),
+                                 "terminal output")
+            finally:
+                job.close()
+
     def test_in_dash_and_bash_a_job_stopped_at_the_prompt_reads_its_key_after_fg(self):
         # The shells as a user has them, the program's command line typed at their prompt.
         environment = dict(os.environ, PS1="SHELL> ", ENV="", TERM="dumb", HISTFILE="/dev/null")
@@ -171,6 +218,11 @@ class JobControlTest(support.ProgramTest):
                                and not terminal.settings()[LFLAG] & termios.ICANON, "no key mode after fg")
                     terminal.type(b"a")
                     terminal.read_until(b'Das Zeichen "a" hat den ASCII-Wert 97.\r\n')
+                    # After what the shell wrote on fg the prompt stands again, and the
+                    # key is echoed behind it.
+                    after_fg = terminal.output[terminal.output.rindex(b"SHELL> fg"):]
+                    self.assertEqual(after_fg.count(REDRAWN), 1, f"after fg: {after_fg!r}")
+                    self.assertIn(REDRAWN + b"a\r\n", after_fg, "after fg")
                     terminal.read_until(b"SHELL> ", count=3)
                     terminal.type(b'echo "STATUS=$?"\r')
                     terminal.read_until(b"STATUS=0")

@@ -26,7 +26,10 @@ pid = os.fork()
 if pid == 0:
     os.setpgid(0, 0)
     os.execvp(program[0], program)
-os.setpgid(pid, pid)
+try:
+    os.setpgid(pid, pid)
+except PermissionError:
+    pass  # the job has already called exec, in the group it made itself
 _, status = os.waitpid(pid, os.WUNTRACED)
 print("stopped" if os.WIFSTOPPED(status) else "ended", flush=True)
 os.kill(pid, signal.SIGKILL)
@@ -45,6 +48,8 @@ class TerminalTest(support.ProgramTest):
             ("€".encode(), "¬", "¬", 172),  # U+20AC: its low byte 0xAC
             ("😀".encode(), "=", "=", 61),  # above U+FFFF: the high surrogate U+D83D, low byte 0x3D
             (b"\x1b[A" + b"x", "x", "x", 120),  # an arrow key is dropped whole
+            (b"\x1b[?1;2c" + b"x", "x", "x", 120),  # a late terminal reply is no "?"
+            (b"\x1ba", "a", "a", 97),  # Alt+a
             (b"\x00" + b"b", "b", "b", 98),  # Ctrl+Space yields no character
             (b"\x1b", "\u2190", "\u2190", 27),  # Escape alone, after a short wait
             (b"\x7f", "\u25d8", "\u25d8", 8),  # Backspace (the terminal's erase key)
@@ -157,6 +162,14 @@ class TerminalTest(support.ProgramTest):
         self.marked_paste_run(paste, lambda terminal, keys: terminal.type_in_pieces(
             keys, 512, 0.005, pause_at=5 * 1024, pause=0.15))
 
+    def test_a_marked_paste_ending_in_a_part_of_a_sequence_ends_at_its_end_mark(self):
+        # The paste's text ends in ESC, or in what begins the end mark: the end mark
+        # still ends the discarding, and with it the run, not 30 seconds later (the
+        # wait for the end gives up long before).
+        for tail in (b"\x1b", b"\x1b[20", b"\x1b[201"):
+            with self.subTest(tail=tail):
+                self.marked_paste_run(b"a" + tail, lambda terminal, keys: terminal.type(keys))
+
     def test_a_marked_paste_over_a_slow_line_is_answered_before_it_ends(self):
         # 2 s of pieces of 16 bytes 20 ms apart, as over a slow line. The report comes
         # while the paste still arrives; the terminal echoes none of it meanwhile.
@@ -230,6 +243,24 @@ class TerminalTest(support.ProgramTest):
                 if locale != "C" and support.NO_UTF8_LOCALE:
                     self.skipTest("a big-endian C library under qemu-user cannot read this machine's locales")
                 self.assertEqual(support.run(name, locale=locale).stdout, missing(written), "redirected output")
+
+    def test_a_names_bytes_show_as_the_locales_characters(self):
+        # A missing file's name with bytes that are not UTF-8: a terminal gets UTF-8,
+        # where they are the characters of the locale's character set, Windows-1252's
+        # (0x9B a control code, shown as its symbol), or under UTF-8 none (U+FFFD).
+        name = b"M\xe4rz\x9b\xff.txt"
+        for locale, shown in (("C.UTF-8", "M\ufffdrz\ufffd\ufffd.txt"), (support.LATIN1_LOCALE, "M\u00e4rz\u00f8\u00ff.txt"),
+                              ("C", "M\u00e4rz\u00f8\u00ff.txt")):
+            with self.subTest(locale=locale):
+                support.skip_unless_locale_readable(self, locale)
+                terminal = Terminal(command=support.EMULATOR + [support.PROGRAM, name],
+                                    env=dict(os.environ, TERM="xterm", LC_ALL=locale))
+                try:
+                    self.assertEqual(terminal.finish(), 0, "exit code")
+                    self.assertEqual(terminal.output, support.banner() + b'\aDie Indatei "' + shown.encode()
+                                     + b'" existiert nicht!\r\n', "terminal output")
+                finally:
+                    terminal.close()
 
     def test_bytes_of_one_key_arriving_apart_make_one_key(self):
         # A slow link: the two bytes of "ä" 300 ms apart.
@@ -318,6 +349,47 @@ class TerminalTest(support.ProgramTest):
             self.assertEqual(b"E/A-Fehler 112." in terminal.stderr, True, f"stderr {terminal.stderr!r}")
         finally:
             terminal.close()
+
+    def test_a_background_job_never_beeps_on_the_terminal(self):
+        # The unknown switch's beep: in the foreground on the terminal, from the
+        # background nowhere, although the help text reaches the terminal.
+        command = [sys.executable, "-c", BACKGROUND_JOB] + support.EMULATOR + [support.PROGRAM, "/x"]
+        terminal = Terminal(command=command)
+        try:
+            terminal.read_until(b'Der Parameter "/X" existiert nicht!\r\nended\n')
+            terminal.finish()
+            self.assertEqual(terminal.output.count(b"\a"), 0, f"terminal output {terminal.output!r}")
+        finally:
+            terminal.close()
+        terminal = Terminal(command=support.EMULATOR + [support.PROGRAM, "/x"])
+        try:
+            self.assertEqual(terminal.finish(), 0, "exit code in the foreground")
+            self.assertEqual(terminal.output.count(b"\a"), 1, f"terminal output {terminal.output!r}")
+        finally:
+            terminal.close()
+
+    def test_a_run_that_reads_no_key_leaves_settings_made_meanwhile(self):
+        # zeichenwert datei.txt 5 | less: the pager sets the terminal raw while the
+        # program runs. The program changed nothing and puts nothing back at its end.
+        with tempfile.TemporaryDirectory() as folder:
+            fifo = os.path.join(folder, "datei.txt")
+            os.mkfifo(fifo)
+            terminal = Terminal(command=support.EMULATOR + [support.PROGRAM, fifo, "5"])
+            try:
+                # After the banner the program waits for a writer of its file.
+                terminal.read_until(support.banner())
+                raw = terminal.settings()
+                raw[LFLAG] &= ~(termios.ICANON | termios.ECHO | termios.ISIG)
+                termios.tcsetattr(terminal.slave, termios.TCSANOW, raw)
+                raw = terminal.settings()
+                with open(fifo, "wb") as writer:
+                    writer.write(b"Hallo")
+                self.assertEqual(terminal.finish(), 0, "exit code")
+                self.assertEqual(terminal.output, support.banner() + b'Das Zeichen "o" an Position 5 hat den '
+                                 b'ASCII-Wert 111.\r\n', "terminal output")
+                self.assertEqual(terminal.after, raw, "terminal settings after the run")
+            finally:
+                terminal.close()
 
     def test_background_job_leaves_the_signal_keys_alone_until_it_reads(self):
         # Changing the terminal from the background would stop the job at start-up; the

@@ -63,6 +63,22 @@ ENGLISH = Page(
         "interrupt": "by the signal SIGINT (status {} in a shell)",
         "hexadecimal": "$1F, 0x1F, x1F and X1F are {}, and so x10 is a number too, the position {}",
         "line ends": "Every line ends in CR LF, as on Windows, on Linux too and also in a file or a pipe",
+        "exit entries": ("EXIT STATUS 0 ", "signal status"),
+        "write failure": "A write to standard output failed, for example on a full disk",
+        "full disk report": "with E/A-Fehler {} for a full disk",
+        "reader gone": "ends the run with {} as well, but quietly: no report and no beep",
+        "code map": "U+01DF (a with diaeresis and macron) reports {}, and U+02DC (small tilde, byte {} in "
+                    "Windows-1252) reports {}",
+        "code 0": "For the code 0 (a character such as U+0100) the quotes stand empty",
+        "utf-16": "After a UTF-16 mark a last odd byte is dropped; one single byte after the mark makes the "
+                  "file not loadable",
+        "position blanks": "' 3 ' is {}",
+        "options trimmed": "(so ' --help ' and Datei.txt|--help show the help text too)",
+        "too long": "and for a name too long for the system ({} bytes and more",
+        "keys without character": "Keys that give no character (arrow and function keys, Home, Ctrl+@) are "
+                                  "passed over; Alt with a key gives the key's character (Alt+a is {})",
+        "name bytes": "The bytes of a name that are not UTF-8 go to a file or a pipe as they were given, "
+                      "whatever the locale",
     })
 GERMAN = Page(
     "de/man1",
@@ -80,8 +96,32 @@ GERMAN = Page(
         "hexadecimal": "$1F, 0x1F, x1F und X1F sind {}, und so ist auch x10 eine Zahl, die Position {}",
         "line ends": "Jede Zeile endet mit CR LF, wie unter Windows, auch unter Linux und auch in einer "
                      "Datei oder Pipe",
+        "exit entries": ("EXIT-STATUS 0 ", "Signalstatus"),
+        "write failure": "Ein Schreibvorgang auf die Standardausgabe ist fehlgeschlagen, etwa bei vollem "
+                         "Datentr\u00e4ger",
+        "full disk report": "bei vollem Datentr\u00e4ger mit E/A-Fehler {}",
+        "reader gone": "beendet den Lauf ebenfalls mit {}, aber still: ohne Bericht und ohne Signalton",
+        "code map": "U+01DF (a mit Trema und Makron) meldet {}, U+02DC (kleine Tilde, in Windows-1252 das "
+                    "Byte {}) meldet {}",
+        "code 0": "Beim Code 0 (f\u00fcr ein Zeichen wie U+0100) stehen die Anf\u00fchrungszeichen leer",
+        "utf-16": "Nach einer UTF-16-Markierung f\u00e4llt ein letztes ungerades Byte weg; ein einziges Byte "
+                  "nach der Markierung macht die Datei unladbar",
+        "position blanks": "' 3 ' ist {}",
+        "options trimmed": "(so zeigen auch ' --help ' und Datei.txt|--help die Hilfe)",
+        "too long": "f\u00fcr einen Namen, der dem System zu lang ist ({} Bytes und mehr",
+        "keys without character": "Tasten, die kein Zeichen ergeben (Pfeil- und Funktionstasten, Pos1, "
+                                  "Strg+@), werden \u00fcbergangen; Alt mit einer Taste ergibt das Zeichen "
+                                  "der Taste (Alt+a ist {})",
+        "name bytes": "Die Bytes eines Namens, die kein UTF-8 sind, gehen in eine Datei oder Pipe so, wie "
+                      "sie angegeben wurden, welche Locale auch gilt",
     })
 PAGES = (ENGLISH, GERMAN)
+
+
+def between(words, first, last):
+    """The words from first to the next last after it."""
+    start = words.index(first)
+    return words[start:words.index(last, start)]
 
 
 def expect_quoted(page, text, what):
@@ -226,8 +266,8 @@ class ManualPageTest(package_checks.PackageTest):
             self.assertEqual(lines[-2], 'Die Indatei "-h" existiert nicht!')
         for page, words in self.pages():
             with self.subTest(page=page.path):
-                synopsis = words[words.index(page.synopsis[0]):words.index(page.synopsis[1])]
-                options = words[words.index(page.options[0]):words.index(page.options[1])]
+                synopsis = between(words, *page.synopsis)
+                options = between(words, *page.options)
                 for option in ("--help", "--version"):
                     if f"zeichenwert {option}" not in synopsis:
                         self.fail(f"the synopsis lacks zeichenwert {option}: {synopsis!r}")
@@ -327,6 +367,125 @@ class ManualPageTest(package_checks.PackageTest):
                 codes = set(re.findall(r"E/A-Fehler (\d+)", text))
                 self.assertLessEqual(codes, {full_code, closed_code}, "the error codes shown")
 
+    def test_write_failures_agree(self):
+        """A write to standard output that fails ends the run with the exit status of
+        a failure not caught, its report once on standard error; a pipe whose reader
+        has gone gives that status too, quietly."""
+        closed = subprocess.run(["sh", "-c", 'exec "$@" >&-', "sh"] + support.EMULATOR + [support.PROGRAM],
+                                stdin=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=60)
+        with open("/dev/full", "wb") as full:
+            disk_full = subprocess.run(support.EMULATOR + [support.PROGRAM, "/?"], stdin=subprocess.DEVNULL,
+                                       stdout=full, stderr=subprocess.PIPE, timeout=60)
+        report = disk_full.stderr.decode("utf-8")
+        self.assertEqual(report.count("Exception EInOutError"), 1, f"the report of a full disk: {report!r}")
+        full_code = re.search(r"E/A-Fehler (\d+)\.", report).group(1)
+        self.assertEqual(disk_full.returncode, closed.returncode, "a full disk's exit status")
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        try:
+            gone = subprocess.run(support.EMULATOR + [support.PROGRAM, "/?"], stdin=subprocess.DEVNULL,
+                                  stdout=write_end, stderr=subprocess.PIPE, timeout=60)
+        finally:
+            os.close(write_end)
+        self.assertEqual(gone.stderr, b"", "standard error when the pipe's reader has gone")
+        for page, words in self.pages():
+            with self.subTest(page=page.path):
+                entries = between(words, *page.claims["exit entries"])
+                entry = entries[entries.index(f" {closed.returncode} "):]
+                expect_quoted(entry, page.claims["write failure"], "the exit status of a failed write")
+                expect_quoted(entry, page.claims["full disk report"].format(full_code), "the report of a full disk")
+                expect_quoted(entry, page.claims["reader gone"].format(gone.returncode), "a pipe without reader")
+        claims = {
+            "README.md": f"| {disk_full.returncode} | a failure escaped the program (for example standard output "
+                         "closed): the report is on standard error; or a write to standard output failed (a "
+                         f"full disk): the first failure is reported once on standard error in the same way "
+                         f"(`E/A-Fehler {full_code}`)",
+            "packaging/README.in": f"{disk_full.returncode} Ein Fehler wurde nicht abgefangen, etwa weil die "
+                                   "Standardausgabe geschlossen ist; der Bericht steht auf der "
+                                   "Standardfehlerausgabe. Ebenso, wenn ein Schreiben auf die Standardausgabe "
+                                   f"scheitert, etwa bei vollem Datentr\u00e4ger: Der erste Fehler wird einmal "
+                                   f"auf der Standardfehlerausgabe berichtet (E/A-Fehler {full_code})",
+            "packaging/LIESMICH.txt.in": f"{disk_full.returncode} Ein Fehler wurde nicht abgefangen, etwa weil die "
+                                         "Standardausgabe fehlt; der Bericht steht auf der "
+                                         "Standardfehlerausgabe. Ebenso, wenn ein Schreiben auf die "
+                                         "Standardausgabe scheitert, etwa bei vollem Datentr\u00e4ger: Der erste "
+                                         "Fehler wird einmal auf der Standardfehlerausgabe berichtet "
+                                         f"(E/A-Fehler {full_code})",
+        }
+        for document, text in self.documents():
+            with self.subTest(document=document):
+                self.assertIn(claims[document], text)
+                self.assertIn(f"{gone.returncode}", text[text.index(claims[document]):][:700],
+                              "the status of a pipe without reader")
+
+    def test_codes_and_files_at_the_edges_agree(self):
+        """The code map on the low byte, empty quotes for code 0, an odd byte after a
+        UTF-16 mark: in the pages and, for the code map, the READMEs."""
+        with support.temp_dir() as folder:
+            with open(os.path.join(folder, "edges.txt"), "wb") as f:
+                f.write(b"\xef\xbb\xbf" + "\u01df\u02dc\u0100".encode())
+            with open(os.path.join(folder, "odd.txt"), "wb") as f:
+                f.write(b"\xff\xfeA\x00B")
+            with open(os.path.join(folder, "one.txt"), "wb") as f:
+                f.write(b"\xff\xfeA")
+            codes = [int(re.search(r"ASCII-Wert (\d+)\.", self.program_lines("edges.txt", p, cwd=folder)[-2])
+                         .group(1)) for p in (1, 2)]
+            self.assertEqual(self.program_lines("edges.txt", "3", cwd=folder)[-2],
+                             'Das Zeichen "" an Position 3 hat den ASCII-Wert 0.')
+            # A, CR, LF: the last byte B is dropped.
+            self.assertEqual(self.program_lines("odd.txt", "4", cwd=folder)[-2],
+                             "Das Zeichen an Position 4 konnte nicht gefunden werden!")
+            self.assertEqual(self.program_lines("odd.txt", "3", cwd=folder)[-2],
+                             'Das Zeichen "\n" an Position 3 hat den ASCII-Wert 10.')
+            self.assertEqual(self.program_lines("one.txt", cwd=folder)[-2],
+                             'Die Indatei "one.txt" konnte nicht geladen werden!')
+        tilde_byte = "\u02dc".encode("cp1252")[0]
+        for page, words in self.pages():
+            with self.subTest(page=page.path):
+                expect_quoted(words, page.claims["code map"].format(codes[0], tilde_byte, codes[1]), "the code map")
+                expect_quoted(words, page.claims["code 0"], "the empty quotes of code 0")
+                expect_quoted(words, page.claims["utf-16"], "an odd byte after a UTF-16 mark")
+        claims = {
+            "README.md": f'U+01DF "\u01df" reports {codes[0]}, U+02DC "\u02dc" (byte {tilde_byte} in Windows-1252) '
+                         f"reports {codes[1]}",
+            "packaging/README.in": f"U+01DF \u201e\u01df\u201c meldet {codes[0]}, U+02DC \u201e\u02dc\u201c (in "
+                                   f"Windows-1252 das Byte {tilde_byte}) meldet {codes[1]}",
+            "packaging/LIESMICH.txt.in": f"U+01DF (a mit Trema und Makron) meldet {codes[0]}, U+02DC "
+                                         f"\u201e\u02dc\u201c (in Windows-1252 das Byte {tilde_byte}) meldet "
+                                         f"{codes[1]}",
+        }
+        for document, text in self.documents():
+            with self.subTest(document=document):
+                self.assertIn(claims[document], text)
+
+    def test_arguments_at_the_edges_agree(self):
+        """A position with blanks that names an entry, --help trimmed and split, a name
+        too long for the system, a name's bytes in a pipe under Windows-1252."""
+        with support.temp_dir() as folder:
+            with open(os.path.join(folder, "lang.txt"), "wb") as f:
+                f.write(b"ABCDEFGH")
+            os.mkdir(os.path.join(folder, " 3 "))
+            line = self.program_lines("lang.txt", " 3 ", cwd=folder)[-2]
+            position = int(re.search(r"Position (\d+) ", line).group(1))
+            help_lines = self.program_lines("/?", cwd=folder)
+            for argument in (" --help ", "Datei.txt|--help"):
+                self.assertEqual(self.program_lines(argument, cwd=folder), help_lines, f"the lines of {argument!r}")
+            # Paths of missing folders: the system refuses them from 4096 bytes on.
+            limit = None
+            for length in (4095, 4096):
+                name = ("/fehlt" + "/a" * length)[:length]
+                if self.program_lines(name, cwd=folder)[-2].startswith("Die Indatei "):
+                    limit = limit or length
+            self.assertEqual(limit, 4096, "the shortest path given the missing-file message")
+            result = support.run(b"M\xe4rz.txt", cwd=folder, locale="C")
+            self.assertEqual(result.stdout, support.banner() + b'Die Indatei "M\xe4rz.txt" existiert nicht!\r\n')
+        for page, words in self.pages():
+            with self.subTest(page=page.path):
+                expect_quoted(words, page.claims["position blanks"].format(position), "the position with blanks")
+                expect_quoted(words, page.claims["options trimmed"], "the usual options trimmed and split")
+                expect_quoted(words, page.claims["too long"].format(limit), "a name too long")
+                expect_quoted(words, page.claims["name bytes"], "a name's bytes")
+
     def test_keys_at_the_prompt_agree(self):
         """Ctrl+Z and Ctrl+\\ as keys, and the status of Ctrl+C, in the pages and the READMEs."""
         values = []
@@ -336,10 +495,17 @@ class ManualPageTest(package_checks.PackageTest):
             values.append(int(re.search(rb"ASCII-Wert (\d+)\.", terminal.output).group(1)))
         _, code = run_keys(b"\x03")
         self.assertEqual(code, -signal.SIGINT, "Ctrl+C at the prompt")
+        # Keys without a character are passed over; Alt with a key is the key.
+        for keys in (b"\x1b[A" + b"x", b"\x1bOP" + b"x", b"\x00" + b"x"):
+            terminal, _ = run_keys(keys)
+            self.assertIn(b'Das Zeichen "x" hat den ASCII-Wert 120.', terminal.output, f"after {keys!r}")
+        terminal, _ = run_keys(b"\x1ba")
+        alt_a = re.search(rb'Das Zeichen "(.)" hat', terminal.output).group(1).decode()
         for page, words in self.pages():
             with self.subTest(page=page.path):
                 expect_quoted(words, page.claims["keys"].format(*values), "the keys 26 and 28")
                 expect_quoted(words, page.claims["interrupt"].format(128 + signal.SIGINT), "the status of Ctrl+C")
+                expect_quoted(words, page.claims["keys without character"].format(alt_a), "keys without character")
         claims = {
             "README.md": f"werden Strg+Z und Strg+\\ als die Tasten {values[0]} und {values[1]} gelesen",
             "packaging/README.in": f"werden Strg+Z und Strg+\\ als die Tasten {values[0]} und {values[1]} gelesen",

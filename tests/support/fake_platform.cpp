@@ -114,7 +114,8 @@ TPathLookup PathsOf(const TFakeSystem& System) {
            System.DanglingLinks.count(Name) != 0;
   };
   const auto IsDirectory = [&System](const std::u16string& Name) { return System.Directories.count(Name) != 0; };
-  return {EntryExists, IsDirectory};
+  const auto NameTooLong = [&System](const std::u16string& Name) { return Name.size() > System.LongestName; };
+  return {EntryExists, IsDirectory, NameTooLong};
 }
 }  // namespace
 

@@ -89,6 +89,7 @@ class TFakeSystem : public TSystem {
   std::map<std::u16string, std::string> Files;       ///< name to content
   std::set<std::u16string> Directories;              ///< names that lead to a directory
   std::set<std::u16string> DanglingLinks;            ///< links whose target is missing
+  std::size_t LongestName = 4095;                    ///< longer names the system refuses for their length
   std::map<std::u16string, int> OpenErrors;          ///< name to error code of OpenFile
   /// Whole arguments mean what they mean on POSIX: "/" separates directories,
   /// "--help" and "--version" are switches, and a process argument that names an
