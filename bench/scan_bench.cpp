@@ -103,6 +103,9 @@ int main(int ArgC, char** ArgV) {
         [Kernels](const std::uint8_t* Data, std::size_t Size) {
           return Kernels->CountUnits16(Data, Size / 2, false, false).Units;
         },
+        [Kernels](const std::uint8_t* Data, std::size_t Size) {
+          return Kernels->CountUnits16(Data, Size / 2, true, false).Units;
+        },
     };
     Rows.emplace_back();
     for (const TKernel& Kernel : Measured) Rows.back().push_back(NanosecondsPerByte(Bytes, Kernel));
@@ -112,8 +115,8 @@ int main(int ArgC, char** ArgV) {
   std::printf("%zu blocks of %zu bytes; clock %.3f GHz before, %.3f after\n", Bytes.size() / filetext::kFileBlockSize,
               filetext::kFileBlockSize, GigahertzBefore, GigahertzAfter);
   for (const double Scale : {1.0, Gigahertz}) {
-    std::printf("%-22s %9s %9s %9s %9s %9s\n", Scale == 1.0 ? "ns/byte" : "cycles/byte", "bytes", "utf8", "utf8-repl",
-                "valid", "utf16");
+    std::printf("%-22s %9s %9s %9s %9s %9s %9s\n", Scale == 1.0 ? "ns/byte" : "cycles/byte", "bytes", "utf8",
+                "utf8-repl", "valid", "utf16le", "utf16be");
     for (std::size_t k = 0; k < Rows.size(); ++k) {
       std::printf("%-22s", filetext::AvailableScanKernels()[k]->Name);
       for (const double NanosecondsPerByte : Rows[k]) std::printf(" %9.4f", NanosecondsPerByte * Scale);

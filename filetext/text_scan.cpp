@@ -54,22 +54,6 @@ TRunCount CountBytes(const std::uint8_t* Data, std::size_t Size, bool PrevCR) {
   return Result;
 }
 
-bool ValidUtf8(const std::uint8_t* Data, std::size_t Size) {
-  std::size_t i = 0;
-  while (i < Size) {
-    if (i + 8 <= Size && (LoadLittle64(Data + i) & kHighBits) == 0) {
-      i += 8;
-    } else if (Data[i] < 0x80) {
-      ++i;
-    } else {
-      const std::size_t Length = WellFormedLength(Data + i, Size - i);
-      if (Length == 0) return false;
-      i += Length;
-    }
-  }
-  return true;
-}
-
 // The marks of the bytes of Word that are the well-formed second byte of the lead
 // byte before them, by the length of the lead's sequence; byte k of Before is the
 // byte before byte k of Word.
@@ -225,6 +209,8 @@ TRunCount CountUtf8(const std::uint8_t* Data, std::size_t Size, bool PrevCR) {
 TRunCount CountUtf8Replacing(const std::uint8_t* Data, std::size_t Size, bool PrevCR) {
   return CountUtf8Run<false>(Data, Size, PrevCR);
 }
+
+bool ValidUtf8(const std::uint8_t* Data, std::size_t Size) { return CountUtf8Run<true>(Data, Size, false).Valid; }
 
 // 0x8000 in every 16-bit lane of Word that equals Unit, 0 in the others.
 inline std::uint64_t EqualUnits(std::uint64_t Word, std::uint16_t Unit) {

@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "text/utf8.h"
-
 // Byte-level helpers shared by the kernels and the file-text engine. The vector
 // kernels include this header before their target region opens, so that what is
 // defined here is compiled for every processor.
@@ -40,13 +38,6 @@ inline std::uint32_t Unit16(const std::uint8_t* Data, bool BigEndian) {
   return BigEndian ? (std::uint32_t{Data[0]} << 8) | Data[1] : (std::uint32_t{Data[1]} << 8) | Data[0];
 }
 
-/// Length of the well-formed UTF-8 sequence at the start of Data[0, Size) whose
-/// lead byte is 0x80 or above; 0 when it is ill-formed or cut off by Size.
-inline std::size_t WellFormedLength(const std::uint8_t* Data, std::size_t Size) {
-  const text::TUtf8Sequence Sequence = text::DecodeUtf8(Data, Size);
-  return Sequence.Status == text::TUtf8Status::Valid ? Sequence.Length : 0;
-}
-
 /// The units of a run: its count of code units (or bytes) and what its line breaks
 /// add beyond them.
 inline std::uint64_t TotalUnits(std::uint64_t Units, std::int64_t Extra) {
@@ -63,29 +54,6 @@ inline std::int64_t UnitLineExtra(std::uint32_t Unit, bool& WasCR) {
   if (Unit == 10) return PrevCR ? -1 : 1;
   return 0;
 }
-
-/// The line breaks of a run, from masks of its CR and LF units with one bit a unit,
-/// the first unit in the lowest bit.
-class TLineBreaks {
- public:
-  /// PrevCR: the unit before the run was CR.
-  explicit TLineBreaks(bool PrevCR) : FWasCR(PrevCR ? 1 : 0) {}
-
-  /// The masks of the next Width units (1 to 64).
-  void Add(std::uint64_t Cr, std::uint64_t Lf, unsigned Width = 64) {
-    FBreaks += static_cast<std::uint64_t>(std::popcount(Cr | Lf));
-    FPairs += static_cast<std::uint64_t>(std::popcount(Lf & ((Cr << 1) | FWasCR)));
-    FWasCR = (Cr >> (Width - 1)) & 1;
-  }
-  /// What the line breaks add to the text beyond their own units: a CR stands for
-  /// CR LF, an LF alone too, an LF right after a CR for nothing.
-  std::int64_t Extra() const { return static_cast<std::int64_t>(FBreaks) - 2 * static_cast<std::int64_t>(FPairs); }
-
- private:
-  std::uint64_t FBreaks = 0;  // CR and LF
-  std::uint64_t FPairs = 0;   // LF right after CR
-  std::uint64_t FWasCR;       // the unit before the next masks was CR
-};
 
 /// Size bytes of a run (at most N) copied behind the three bytes before them and
 /// filled up with blanks, so that a kernel can read a whole vector and the three
@@ -180,52 +148,11 @@ inline constexpr std::uint8_t kSecondHigh[16] = {
     kTooShort, kTooShort, kTooShort, kTooShort,
 };
 
-// The well-formed pairs of a lead byte and the byte after it, by nibble lookups as
-// above: a bit set in all three entries names a kind of well-formed pair, so a pair
-// is well-formed exactly when the three entries share a bit. The kinds exclude each
-// other and are ordered by the length of the lead's sequence: the entries share a
-// bit of at least kPairE0 when the sequence needs a third byte, of at least kPairF0
-// when it needs a fourth.
-inline constexpr std::uint8_t kPairC = 1 << 0;      // C2..CF 80..BF
-inline constexpr std::uint8_t kPairD = 1 << 1;      // D0..DF 80..BF
-inline constexpr std::uint8_t kPairE0 = 1 << 2;     // E0 A0..BF
-inline constexpr std::uint8_t kPairE = 1 << 3;      // E1..EC, EE..EF 80..BF
-inline constexpr std::uint8_t kPairED = 1 << 4;     // ED 80..9F
-inline constexpr std::uint8_t kPairF0 = 1 << 5;     // F0 90..BF
-inline constexpr std::uint8_t kPairF = 1 << 6;      // F1..F3 80..BF
-inline constexpr std::uint8_t kPairF4 = 1 << 7;     // F4 80..8F
-inline constexpr std::uint8_t kPairAnyLow = kPairD;  // every low nibble
-
-inline constexpr std::uint8_t kPairFirstHigh[16] = {
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    kPairC, kPairD, kPairE0 | kPairE | kPairED, kPairF0 | kPairF | kPairF4,
-};
-inline constexpr std::uint8_t kPairFirstLow[16] = {
-    kPairAnyLow | kPairE0 | kPairF0,
-    kPairAnyLow | kPairE | kPairF,
-    kPairAnyLow | kPairC | kPairE | kPairF,
-    kPairAnyLow | kPairC | kPairE | kPairF,
-    kPairAnyLow | kPairC | kPairE | kPairF4,
-    kPairAnyLow | kPairC | kPairE,
-    kPairAnyLow | kPairC | kPairE,
-    kPairAnyLow | kPairC | kPairE,
-    kPairAnyLow | kPairC | kPairE,
-    kPairAnyLow | kPairC | kPairE,
-    kPairAnyLow | kPairC | kPairE,
-    kPairAnyLow | kPairC | kPairE,
-    kPairAnyLow | kPairC | kPairE,
-    kPairAnyLow | kPairC | kPairED,
-    kPairAnyLow | kPairC | kPairE,
-    kPairAnyLow | kPairC | kPairE,
-};
-inline constexpr std::uint8_t kPairSecondHigh[16] = {
-    0, 0, 0, 0, 0, 0, 0, 0,
-    kPairC | kPairD | kPairE | kPairED | kPairF | kPairF4,
-    kPairC | kPairD | kPairE | kPairED | kPairF0 | kPairF,
-    kPairC | kPairD | kPairE0 | kPairE | kPairF0 | kPairF,
-    kPairC | kPairD | kPairE0 | kPairE | kPairF0 | kPairF,
-    0, 0, 0, 0,
-};
+/// Whether a lead byte and the byte after it are the well-formed start of a
+/// sequence: exactly when the nibble tables above name no error of the pair.
+inline bool WellFormedPair(std::uint8_t First, std::uint8_t Second) {
+  return First >= 0xC0 && (kFirstHigh[First >> 4] & kFirstLow[First & 15] & kSecondHigh[Second >> 4]) == 0;
+}
 
 /// Counts UTF-8 with replacement, where each maximal ill-formed subpart is one
 /// U+FFFD, from masks of the bytes of a run block by block. A byte starts a new unit
@@ -233,13 +160,14 @@ inline constexpr std::uint8_t kPairSecondHigh[16] = {
 /// four-byte sequence adds a second unit (its surrogate pair). A second byte follows
 /// its lead directly; a third byte follows a well-formed pair whose lead needs a
 /// third byte, a fourth one such a pair whose lead needs a fourth and a continuation
-/// byte. Masks mark byte k of a block by bit Step * k + Step - 1: one bit a byte
-/// (Step 1, blocks of 64 bytes) or the top bit of each byte of an eight-byte word
-/// (Step 8, blocks of 8 bytes).
-template <unsigned Step>
+/// byte. Masks of the type TMask mark byte k of a block by bit Step * k + Step - 1:
+/// one bit a byte (Step 1, a block as many bytes as the mask has bits) or the top bit
+/// of each byte of an eight-byte word (Step 8, blocks of 8 bytes).
+template <unsigned Step, typename TMask = std::uint64_t>
 class TReplacingUnits {
  public:
-  static constexpr std::uint64_t kBytes = 64 / Step;
+  static constexpr unsigned kBits = 8 * sizeof(TMask);
+  static constexpr std::uint64_t kBytes = kBits / Step;
 
   /// A block without continuation bytes: each byte starts a unit.
   void Plain() {
@@ -249,15 +177,27 @@ class TReplacingUnits {
     FPrevCont = 0;
   }
 
+  /// The next block starts at At and follows bytes counted otherwise: what the three
+  /// bytes before At, which must be readable, leave open for it.
+  void Resume(const std::uint8_t* At) {
+    constexpr TMask kLast = TMask{1} << (kBits - 1);
+    constexpr TMask kBeforeLast = TMask{1} << (kBits - 1 - Step);
+    const bool LastPair = WellFormedPair(At[-2], At[-1]);
+    FPrevPair3 = LastPair && At[-2] >= 0xE0 ? kLast : 0;
+    FPrevPair4 = static_cast<TMask>((LastPair && At[-2] >= 0xF0 ? kLast : 0) |
+                                    (WellFormedPair(At[-3], At[-2]) && At[-3] >= 0xF0 ? kBeforeLast : 0));
+    FPrevCont = (At[-1] & 0xC0) == 0x80 ? kLast : 0;
+  }
+
   /// A block with continuation bytes. Cont: the byte is 80..BF; Pair: it is the
   /// well-formed second byte of the lead byte before it; Pair3: that lead needs a
   /// third byte (E0..F4); Pair4: it needs a fourth (F0..F4). Returns the mask of the
   /// bytes that continue a unit.
-  std::uint64_t Mixed(std::uint64_t Cont, std::uint64_t Pair, std::uint64_t Pair3, std::uint64_t Pair4) {
-    const std::uint64_t Third = ((Pair3 << Step) | (FPrevPair3 >> (64 - Step))) & Cont;
-    const std::uint64_t Cont1 = (Cont << Step) | (FPrevCont >> (64 - Step));
-    const std::uint64_t Fourth = ((Pair4 << 2 * Step) | (FPrevPair4 >> (64 - 2 * Step))) & Cont1 & Cont;
-    const std::uint64_t Continues = Pair | Third | Fourth;
+  TMask Mixed(TMask Cont, TMask Pair, TMask Pair3, TMask Pair4) {
+    const TMask Third = static_cast<TMask>(((Pair3 << Step) | (FPrevPair3 >> (kBits - Step))) & Cont);
+    const TMask Cont1 = static_cast<TMask>((Cont << Step) | (FPrevCont >> (kBits - Step)));
+    const TMask Fourth = static_cast<TMask>(((Pair4 << 2 * Step) | (FPrevPair4 >> (kBits - 2 * Step))) & Cont1 & Cont);
+    const TMask Continues = Pair | Third | Fourth;
     FUnits += kBytes - Count(Continues) + Count(Fourth);
     FPrevPair3 = Pair3;
     FPrevPair4 = Pair4;
@@ -268,7 +208,7 @@ class TReplacingUnits {
   std::uint64_t Units() const { return FUnits; }
 
  private:
-  static std::uint64_t Count(std::uint64_t Mask) {
+  static std::uint64_t Count(TMask Mask) {
     if constexpr (Step == 1) {
       return static_cast<std::uint64_t>(std::popcount(Mask));
     } else {
@@ -277,9 +217,9 @@ class TReplacingUnits {
   }
 
   std::uint64_t FUnits = 0;
-  std::uint64_t FPrevPair3 = 0;  // of the block before
-  std::uint64_t FPrevPair4 = 0;
-  std::uint64_t FPrevCont = 0;
+  TMask FPrevPair3 = 0;  // of the block before
+  TMask FPrevPair4 = 0;
+  TMask FPrevCont = 0;
 };
 
 }  // namespace filetext

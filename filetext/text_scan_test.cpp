@@ -3,25 +3,25 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "filetext/text_scan_bytes.h"
+#include "text/utf8.h"
 #include "tests/support/engine_test_support.h"
 
 namespace filetext::test {
 
 namespace {
 
-std::vector<std::pair<const TScanKernels*, bool>> VectorCases() {
-  std::vector<std::pair<const TScanKernels*, bool>> Cases;
-  for (const TScanKernels* Kernels : AllKernels()) {
-    if (Kernels == &PortableScanKernels()) continue;
-    Cases.emplace_back(Kernels, false);
-    Cases.emplace_back(Kernels, true);
-  }
-  return Cases;
+// The vector kernel sets, those besides the portable one.
+std::vector<const TScanKernels*> VectorKernels() {
+  std::vector<const TScanKernels*> Kernels = AllKernels();
+  Kernels.erase(Kernels.begin());
+  return Kernels;
 }
 
 void ExpectSameCount(const TRunCount& Expected, const TRunCount& Got) {
@@ -68,45 +68,95 @@ void ExpectUtf8CountsOfTheModel(const std::string& Run) {
   }
 }
 
+// Text of each kind that makes a group of the UTF-8 counts be taken another way:
+// ASCII, prose with a multi-byte character now and then, multi-byte text, and
+// Windows-1252 prose with typography read as UTF-8.
+constexpr std::string_view kFillers[] = {
+    "The quick brown fox\r\njumps over\rthe lazy dog\n",
+    "The caf\xC3\xA9 on the corner\r\nis open till late, they say\r\n",
+    "\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80\r\n\xC3\x9F\xEF\xBF\xBD x",
+    "\x84Gr\xFC\xDF" "e\x93 aus K\xF6ln \x96 12,50 \x80\r\n",
+};
+
+// Filler repeated to Size bytes.
+std::string Repeated(std::string_view Filler, std::size_t Size) {
+  std::string Text;
+  while (Text.size() < Size) Text += Filler;
+  Text.resize(Size);
+  return Text;
+}
+
 }  // namespace
 
-// The vector kernels against the portable ones on raw runs of every length and start.
+// Every function of every vector kernel set against the portable one, after CR and
+// not, on runs of every kind: of every length up to a few vectors (a vector kernel
+// stages the first vector of a run and the last, partial one), at every alignment up
+// to 70 bytes and at a few beyond, of every length around the ends of the first two
+// groups of 2 KiB after the first vector (32 or 64 bytes) at a few alignments, and
+// long ones, whose counters are summed up more than once.
 TEST(ScanKernels, VectorKernelsAgreeWithPortableOnes) {
-  if (AllKernels().size() == 1) GTEST_SKIP() << "no vector kernels on this processor";
+  const std::vector<const TScanKernels*> Vectors = VectorKernels();
+  if (Vectors.empty()) GTEST_SKIP() << "no vector kernels on this processor";
   const TScanKernels& Portable = PortableScanKernels();
   TInputs Inputs(5);
-  std::vector<std::string> Runs;
-  for (int k = 0; k < 300; ++k) {
-    const std::size_t Size = Inputs.Below(k < 200 ? 130 : 5000);
-    Runs.push_back(Inputs.Utf8(Size, Inputs.Below(3) == 0).substr(3));
-    Runs.push_back(Inputs.Utf8WithoutMark(Size, 8));
-    Runs.push_back(Inputs.Random(Size));
-    Runs.push_back(Inputs.Ansi(Size));
+  const std::vector<std::string> Texts = {Inputs.Utf8WithoutMark(7000, 20), Inputs.Utf8(7000, false).substr(3),
+                                          Inputs.Random(7000), Inputs.Ansi(7000), Inputs.Utf16(7000, false).substr(2)};
+  std::vector<std::pair<std::size_t, std::vector<std::size_t>>> Runs;  // lengths and their alignments
+  std::vector<std::size_t> Every(64);
+  for (std::size_t Align = 0; Align < 64; ++Align) Every[Align] = Align;
+  for (std::size_t Size = 0; Size <= 200; ++Size) {
+    Runs.emplace_back(Size, Size <= 70 ? Every : std::vector<std::size_t>{0, 1, 31, 63});
   }
-  // Long enough for every counter to be summed up more than once.
-  Runs.push_back(Inputs.Utf16(5 << 20, false).substr(2));
-  Runs.push_back(std::string(3 << 20, '\r'));
-  Runs.push_back(Inputs.Utf8WithoutMark(1 << 20, 200));
-  for (const std::string& Run : Runs) {
-    const auto* Data = reinterpret_cast<const std::uint8_t*>(Run.data());
-    for (const auto& [Vector, PrevCR] : VectorCases()) {
-      SCOPED_TRACE(std::string(Vector->Name) + ": " + Printable(Run) + (PrevCR ? " after CR" : ""));
-      ExpectSameCount(Portable.CountBytes(Data, Run.size(), PrevCR), Vector->CountBytes(Data, Run.size(), PrevCR));
-
-      const TRunCount Utf8[] = {Portable.CountUtf8(Data, Run.size(), PrevCR),
-                                Vector->CountUtf8(Data, Run.size(), PrevCR)};
-      ASSERT_EQ(Utf8[0].Valid, Utf8[1].Valid);
-      EXPECT_EQ(Vector->ValidUtf8(Data, Run.size()), Utf8[0].Valid);
-      if (Utf8[0].Valid) ExpectSameCount(Utf8[0], Utf8[1]);
-      ExpectSameCount(Portable.CountUtf8Replacing(Data, Run.size(), PrevCR),
-                      Vector->CountUtf8Replacing(Data, Run.size(), PrevCR));
-
-      for (const bool BigEndian : {false, true}) {
-        ExpectSameCount(Portable.CountUnits16(Data, Run.size() / 2, BigEndian, PrevCR),
-                        Vector->CountUnits16(Data, Run.size() / 2, BigEndian, PrevCR));
+  for (const std::size_t First : {std::size_t{32}, std::size_t{64}}) {
+    for (const std::size_t Groups : {std::size_t{1}, std::size_t{2}}) {
+      for (std::size_t Size = First + 2048 * Groups - 70; Size <= First + 2048 * Groups + 70; ++Size) {
+        Runs.emplace_back(Size, std::vector<std::size_t>{0, 63});
       }
     }
-    if (HasFailure()) return;
+  }
+  std::vector<std::uint8_t> Buffer(7000 + 64);
+  for (std::size_t t = 0; t < Texts.size(); ++t) {
+    const std::string& Text = Texts[t];
+    const auto* Whole = reinterpret_cast<const std::uint8_t*>(Text.data());
+    for (const auto& [Size, Alignments] : Runs) {
+      for (const bool PrevCR : {false, true}) {
+        const TRunCount Bytes = Portable.CountBytes(Whole, Size, PrevCR);
+        const TRunCount Utf8 = Portable.CountUtf8(Whole, Size, PrevCR);
+        const TRunCount Replacing = Portable.CountUtf8Replacing(Whole, Size, PrevCR);
+        const TRunCount Units16[] = {Portable.CountUnits16(Whole, Size / 2, false, PrevCR),
+                                     Portable.CountUnits16(Whole, Size / 2, true, PrevCR)};
+        for (const std::size_t Align : Alignments) {
+          std::memcpy(Buffer.data() + Align, Text.data(), Size);
+          const std::uint8_t* Data = Buffer.data() + Align;
+          for (const TScanKernels* Vector : Vectors) {
+            SCOPED_TRACE(std::string(Vector->Name) + ": the first " + std::to_string(Size) + " bytes of text " +
+                         std::to_string(t) + " at alignment " + std::to_string(Align) + (PrevCR ? " after CR" : ""));
+            ExpectSameCount(Bytes, Vector->CountBytes(Data, Size, PrevCR));
+            const TRunCount VectorUtf8 = Vector->CountUtf8(Data, Size, PrevCR);
+            ASSERT_EQ(VectorUtf8.Valid, Utf8.Valid);
+            EXPECT_EQ(Vector->ValidUtf8(Data, Size), Utf8.Valid);
+            if (Utf8.Valid) ExpectSameCount(Utf8, VectorUtf8);
+            ExpectSameCount(Replacing, Vector->CountUtf8Replacing(Data, Size, PrevCR));
+            ExpectSameCount(Units16[0], Vector->CountUnits16(Data, Size / 2, false, PrevCR));
+            ExpectSameCount(Units16[1], Vector->CountUnits16(Data, Size / 2, true, PrevCR));
+          }
+        }
+      }
+      if (HasFailure()) return;
+    }
+  }
+  const std::string Long[] = {Inputs.Utf16(5 << 20, false).substr(2), std::string(3 << 20, '\r'),
+                              Inputs.Utf8WithoutMark(1 << 20, 200), Inputs.Ansi(1 << 20)};
+  for (const std::string& Run : Long) {
+    const auto* Data = reinterpret_cast<const std::uint8_t*>(Run.data());
+    for (const TScanKernels* Vector : Vectors) {
+      SCOPED_TRACE(std::string(Vector->Name) + ": " + Printable(Run));
+      ExpectSameCount(Portable.CountBytes(Data, Run.size(), true), Vector->CountBytes(Data, Run.size(), true));
+      ExpectSameCount(Portable.CountUtf8Replacing(Data, Run.size(), false),
+                      Vector->CountUtf8Replacing(Data, Run.size(), false));
+      ExpectSameCount(Portable.CountUnits16(Data, Run.size() / 2, false, false),
+                      Vector->CountUnits16(Data, Run.size() / 2, false, false));
+    }
   }
 }
 
@@ -171,21 +221,16 @@ TEST(ScanKernels, Utf8CountsWithFaultsAtEveryOffset) {
 }
 
 // The counts take most of a run in groups of 2 KiB after its first block (8 bytes
-// for the portable kernels, 64 for AVX2), each in two passes, and trust the check of
-// the vector before; faults and edge sequences at each offset around a group's start
-// and a vector's, alone and with another fault in the next vector, in text, in
-// multi-byte text and after legacy text without continuation bytes; and a run whose
-// counters gain the most a vector can give.
+// for the portable kernels, 32 or 64 for the vector ones), each group in one way of
+// three by what the group before held (ASCII, multi-byte text, legacy text without
+// a lead byte before a continuation byte), and trust the check of the group before:
+// faults and edge sequences at each offset around the start of the second group,
+// alone and with another fault in the next vector, in each kind of text; and a run
+// whose counters gain the most a vector can give.
 TEST(ScanKernels, Utf8CountsWithFaultsAcrossGroups) {
-  const std::string Fillers[] = {
-      "The quick brown fox\r\njumps over\rthe lazy dog\n",
-      "\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80\r\n\xC3\x9F\xEF\xBF\xBD x",
-      "Gr\xFC\xDF" "e aus K\xF6ln\r\n",
-  };
-  const std::size_t Boundaries[] = {8 + 2048, 64 + 2048, 64 + 2048 + 5 * 32};
-  for (const std::string& Filler : Fillers) {
-    std::string Background;
-    while (Background.size() < 2 * 2048 + 400) Background += Filler;
+  const std::size_t Boundaries[] = {8 + 2048, 32 + 2048, 64 + 2048};
+  for (const std::string_view Filler : kFillers) {
+    const std::string Background = Repeated(Filler, 2 * 2048 + 400);
     for (const std::string& Piece : Utf8Pieces()) {
       for (const std::size_t Boundary : Boundaries) {
         for (std::size_t Offset = Boundary - 4; Offset < Boundary + 4; ++Offset) {
@@ -208,16 +253,43 @@ TEST(ScanKernels, Utf8CountsWithFaultsAcrossGroups) {
   ExpectUtf8CountsOfTheModel(Densest);
 }
 
-// The nibble tables of well-formed pairs give what the decoder says of every pair of
-// a lead byte and the byte after it.
-TEST(ScanKernels, PairTablesAgreeWithTheDecoder) {
+// A group is taken by what the group before held, and trusts the check of the group
+// before: sequences that a group leaves open, well-formed and not, cut by the start of
+// the second group (after the first vector of 8, 32 or 64 bytes), for each kind of
+// text in either group.
+TEST(ScanKernels, Utf8CountsAcrossGroupsOfDifferentText) {
+  const std::string_view Open[] = {"\xC3\xA4", "\xE2\x82\xAC", "\xE0\x80\x80", "\xF0\x9F\x98\x80", "\xF0\x9F\x98"};
+  for (const std::size_t Boundary : {std::size_t{8 + 2048}, std::size_t{32 + 2048}, std::size_t{64 + 2048}}) {
+    for (const std::string_view Before : kFillers) {
+      for (const std::string_view After : kFillers) {
+        const std::string Background = Repeated(Before, Boundary) + Repeated(After, 2048 + 300);
+        for (const std::string_view Piece : Open) {
+          for (std::size_t Cut = 1; Cut < Piece.size(); ++Cut) {
+            std::string Run = Background;
+            Run.replace(Boundary - Cut, Piece.size(), Piece);
+            ExpectUtf8CountsOfTheModel(Run);
+            if (HasFailure()) return;
+          }
+        }
+      }
+    }
+  }
+}
+
+// The nibble tables of the check against the decoder on every pair of bytes: after
+// a lead byte the pair is free of errors exactly when it is the well-formed start of
+// a sequence, which is what the replacing count takes from it; after ASCII any
+// continuation byte is an error, after a continuation byte any continuation byte is
+// one until the lead before allows it.
+TEST(ScanKernels, CheckTablesAgreeWithTheDecoder) {
   for (unsigned First = 0; First < 256; ++First) {
     for (unsigned Second = 0; Second < 256; ++Second) {
       const std::uint8_t Pair[] = {static_cast<std::uint8_t>(First), static_cast<std::uint8_t>(Second)};
       const text::TUtf8Sequence Sequence = text::DecodeUtf8(Pair, 2);
-      const bool Expected = First >= 0x80 && Sequence.Status != text::TUtf8Status::IllFormed && Sequence.Length == 2;
-      const bool Got = (kPairFirstHigh[First >> 4] & kPairFirstLow[First & 15] &
-                        kPairSecondHigh[Second >> 4]) != 0;
+      const bool Continuation = (Second & 0xC0) == 0x80;
+      const bool Expected = First >= 0xC0 ? Sequence.Status == text::TUtf8Status::IllFormed || Sequence.Length != 2
+                                          : Continuation;
+      const bool Got = (kFirstHigh[First >> 4] & kFirstLow[First & 15] & kSecondHigh[Second >> 4]) != 0;
       EXPECT_EQ(Got, Expected) << std::hex << First << " " << Second;
     }
   }

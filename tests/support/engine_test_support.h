@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -26,7 +27,22 @@ namespace filetext::test {
 inline constexpr int kNotFound = -1;
 inline constexpr int kFails = -2;
 
+// Every kernel set the processor runs, the portable one first. Each test program
+// names them at its start, in its output and its record ("kernel sets: portable,
+// avx2, avx512"), so that the log of a run tells which sets the tests ran.
 inline std::vector<const TScanKernels*> AllKernels() { return AvailableScanKernels(); }
+
+class TKernelSetsNote : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    std::string Names;
+    for (const TScanKernels* Kernels : AllKernels()) Names += (Names.empty() ? "" : ", ") + std::string(Kernels->Name);
+    std::printf("kernel sets: %s\n", Names.c_str());
+    ::testing::Test::RecordProperty("kernel_sets", Names);
+  }
+};
+
+inline ::testing::Environment* const kKernelSetsNote = ::testing::AddGlobalTestEnvironment(new TKernelSetsNote);
 
 inline std::string Bytes(std::string_view Text) { return std::string(Text); }
 
@@ -179,7 +195,11 @@ class TInputs {
   }
 
   std::string Ansi(std::size_t Size) {
-    static const char* const kPieces[] = {"a", "b", " ", "\r", "\n", "\r\n", "\n\r", "\xE4", "\x80", "\x9D", "\xFF"};
+    // Windows-1252 prose: umlauts, and typography among the bytes 0x80 to 0xBF, which
+    // after some umlauts is a well-formed UTF-8 sequence (DF 93, a sharp s before a
+    // closing quote).
+    static const char* const kPieces[] = {"a",    "b",    " ",    "\r",   "\n",   "\r\n", "\n\r", "\xE4",
+                                          "\x80", "\x9D", "\xFF", "\x84", "\x93", "\x96", "\xDF\x93"};
     std::string Data;
     while (Data.size() < Size) {
       if (Below(150) == 0) Data += '\0';
