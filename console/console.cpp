@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/console_device.h"
+#include "platform/console_modes.h"
 #include "platform/system.h"
 #include "runtime/exceptions.h"
 #include "runtime/output_channel.h"
@@ -17,39 +18,21 @@ using platform::ConsoleDevice;
 using platform::TStdHandle;
 
 namespace {
-void SetModeBit(TStdHandle Handle, bool On) {
-  std::uint32_t Mode = 0;
-  if (!ConsoleDevice().GetMode(Handle, Mode)) return;
-  Mode = On ? (Mode | platform::kProcessedMode) : (Mode & ~platform::kProcessedMode);
-  ConsoleDevice().SetMode(Handle, Mode);
-}
-
 // The input mode belongs to the whole console, and programs often leave its
 // virtual-terminal input on: keys without a character would then arrive as escape
 // sequences of characters. Off for the wait, as found on every way out of it; an
 // interrupt, which ends the process without a way out through here, puts it back too.
 class TKeyWaitMode {
  public:
-  TKeyWaitMode() {
-    if (!ConsoleDevice().GetMode(TStdHandle::Input, FFound) ||
-        (FFound & platform::kVirtualTerminalInput) == 0) {
-      return;
-    }
-    FChanged = true;
-    ConsoleDevice().SetInputModeOnInterrupt(FFound);
-    ConsoleDevice().SetMode(TStdHandle::Input, FFound & ~platform::kVirtualTerminalInput);
-  }
+  TKeyWaitMode() : FFound(platform::ClearInputModeForWait(ConsoleDevice(), platform::kVirtualTerminalInput)) {}
   ~TKeyWaitMode() {
-    if (!FChanged) return;
-    ConsoleDevice().SetMode(TStdHandle::Input, FFound);
-    ConsoleDevice().SetInputModeOnInterrupt(std::nullopt);
+    if (FFound) platform::PutInputModeBack(ConsoleDevice(), *FFound);
   }
   TKeyWaitMode(const TKeyWaitMode&) = delete;
   TKeyWaitMode& operator=(const TKeyWaitMode&) = delete;
 
  private:
-  std::uint32_t FFound = 0;
-  bool FChanged = false;
+  const std::optional<std::uint32_t> FFound;
 };
 
 // Waits for a key with a character on the console: Taken with Char set, or how the
@@ -117,9 +100,9 @@ void KonsoleFinalization() {
   }
 }
 
-void SetRawOutput(bool Flag) { SetModeBit(TStdHandle::Output, !Flag); }
+void SetRawOutput(bool Flag) { platform::SetProcessedMode(ConsoleDevice(), TStdHandle::Output, !Flag); }
 
-void SetProcessedInput(bool Flag) { SetModeBit(TStdHandle::Input, Flag); }
+void SetProcessedInput(bool Flag) { platform::SetProcessedMode(ConsoleDevice(), TStdHandle::Input, Flag); }
 
 char16_t ReadKeyChar() {
   // The prompt must be seen before the wait, also through a pipe, which the channel

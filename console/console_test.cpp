@@ -112,10 +112,11 @@ TEST_F(ConsoleTest, VirtualTerminalInputIsOffForTheWaitAndAsFoundOnEveryWayOut) 
     }
     EXPECT_EQ(Failed, Case.Fails);
     EXPECT_EQ(Run.Console.InputModeAtRead, Found & ~platform::kVirtualTerminalInput);
-    // Ctrl+C or Ctrl+Break during the wait would leave the mode as found.
-    EXPECT_EQ(Run.Console.InputModeAfterInterruptAtRead, Found);
     EXPECT_EQ(Run.Console.InputMode, Found);
-    EXPECT_FALSE(Run.Console.InputModeOnInterrupt.has_value());
+    // So that Ctrl+C or Ctrl+Break during the wait leaves the mode as found
+    // (DriverTest.AnInterruptAtAnyMomentLeavesTheModesAsFound).
+    EXPECT_TRUE(Run.Console.HandlerInstalled);
+    EXPECT_EQ(Run.Console.LockMisuses, 0);
   }
 }
 
@@ -124,7 +125,7 @@ TEST_F(ConsoleTest, InputModeWithoutVirtualTerminalInputIsLeftAlone) {
   Console.PressKey(u'a');
   EXPECT_EQ(ReadKeyChar(), u'a');
   EXPECT_EQ(Console.InputModeAtRead, 0x1F7u);
-  EXPECT_FALSE(Console.InputModeOnInterrupt.has_value());
+  EXPECT_EQ(Console.InputMode, 0x1F7u);
 }
 
 TEST_F(ConsoleTest, ReadKeyCharReturnsControlCharacters) {

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -97,10 +96,16 @@ class TConsoleDevice {
   /// Discards the console input waiting now; nothing when standard input is not a
   /// console.
   virtual void DiscardInput() = 0;
-  /// The input mode that an interrupt (Ctrl+C, Ctrl+Break) puts back before the
-  /// system ends the process as it always does; std::nullopt: none. Set while the
-  /// program waits for a key with a mode of its own.
-  virtual void SetInputModeOnInterrupt(std::optional<std::uint32_t> Mode) = 0;
+  /// The lock that orders the program's changes of a console mode with the interrupt
+  /// handler (console_modes.h): held by the program around each change, never across
+  /// a wait, and taken for good by the handler. Not recursive.
+  virtual void LockModes() = 0;
+  virtual void UnlockModes() = 0;
+  /// Installs the interrupt handler for the rest of the run; once installed, a call
+  /// does nothing. On Ctrl+C, Ctrl+Break or the console's closing the handler runs
+  /// PutModesBackOnInterrupt (console_modes.h) on a thread of its own, then the
+  /// system ends the process as it does without a handler.
+  virtual void InstallInterruptHandler() = 0;
   /// Reads one character from standard input as a byte stream, decoded as the
   /// target decodes keys: Done with Char set, EndOfInput at the end of input with no
   /// character, or Failed with the Windows error code of the read.

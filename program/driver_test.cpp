@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/console.h"
 #include "program/run_state.h"
@@ -254,6 +255,57 @@ TEST_F(DriverTest, ThePauseComesAfterTheReportOfAnUncaughtFailure) {
   EXPECT_EQ(Fake.Console.OutputText(), kPause);
   EXPECT_NE(Fake.Console.ErrorTextAtRead.find(u"Exception EInOutError"), std::u16string::npos)
       << "the report is shown before the pause waits";
+}
+
+TEST_F(DriverTest, AnInterruptAtAnyMomentLeavesTheModesAsFound) {
+  // Ctrl+C just before each call that the run makes of the console: around and inside
+  // each change of a mode, in the wait, the echo, the report and the pause. The
+  // handler runs on a thread of its own while the program goes on, and the process
+  // may end at any moment after it: at each of them the modes are as found. Found:
+  // virtual-terminal input on, as another program left it; processed output and
+  // virtual-terminal processing on, as Windows Terminal starts a program.
+  const platform::test::TModes Found{0x2F7, 0x7};
+  const struct {
+    const char* Name;
+    std::vector<std::u16string> Arguments;
+    std::u16string Report;
+  } Runs[] = {
+      {"a key, started from Explorer", {}, u"Zeichen: \u00e4\r\nDas Zeichen \"\u00e4\" hat den ASCII-Wert 132.\r\n"},
+      {"a file", {u"brief.txt", u"2"}, u"Das Zeichen \"a\" an Position 2 hat den ASCII-Wert 97.\r\n"},
+  };
+  for (const auto& Run : Runs) {
+    SCOPED_TRACE(Run.Name);
+    int Calls = 0;  // of the run without an interrupt
+    bool HandlerRan = false;
+    for (int At = 0; At <= Calls; ++At) {
+      SCOPED_TRACE(At);
+      TFakePlatform Fakes;
+      platform::test::TFakeConsole& Console = Fakes.Console;
+      Console.InputMode = Found.Input;
+      Console.OutputMode = Found.Output;
+      Console.PressKey(u'\u00e4');
+      Console.RecordsAfterDiscard = {{platform::kKeyEvent, true, u' '}};
+      Fakes.System.Parent = kExplorer;
+      Fakes.System.Arguments = Run.Arguments;
+      Fakes.System.Files[u"brief.txt"] = "Hallo";
+      Console.InterruptAtCall = At;
+      RunWithFakes();
+      if (At == 0) {
+        Calls = Console.Calls;
+        EXPECT_EQ(Console.OutputText(), kBanner + Run.Report + std::u16string(kPause));
+        EXPECT_TRUE(Console.ModesWhileEnding.empty());
+      } else {
+        EXPECT_FALSE(Console.ModesWhileEnding.empty()) << "no interrupt";
+      }
+      for (const platform::test::TModes& Modes : Console.ModesWhileEnding) {
+        EXPECT_EQ(Modes, Found);
+      }
+      EXPECT_EQ((platform::test::TModes{Console.InputMode, Console.OutputMode}), Found) << "at the end";
+      EXPECT_EQ(Console.LockMisuses, 0);
+      HandlerRan = HandlerRan || Console.HandlerRan;
+    }
+    EXPECT_TRUE(HandlerRan) << "the handler never ran";
+  }
 }
 
 TEST_F(DriverTest, StartedAnyOtherWayTheRunEndsAtOnce) {

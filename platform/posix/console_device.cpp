@@ -136,8 +136,10 @@ class TPosixConsole : public TConsoleDevice {
   }
 
   // The terminal's settings, which stand for the input mode, are put back by the
-  // signal handlers (terminal.h).
-  void SetInputModeOnInterrupt(std::optional<std::uint32_t> /*Mode*/) override {}
+  // signal handlers (terminal.h), on the thread that changes them: no lock orders them.
+  void LockModes() override {}
+  void UnlockModes() override {}
+  void InstallInterruptHandler() override {}
 
   TIoResult ReadStreamChar(char16_t& Char) override { return InputResult(text::ReadStreamChar(FInput, Char)); }
 

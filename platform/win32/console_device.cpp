@@ -6,10 +6,10 @@
 
 #include <windows.h>
 
-#include <atomic>
 #include <climits>
 #include <string>
 
+#include "platform/console_modes.h"
 #include "platform/paste_discard.h"
 #include "platform/win32/stream_input.h"
 #include "platform/write_all.h"
@@ -35,14 +35,12 @@ TIoResult WriteConsoleUnits(HANDLE Handle, std::u16string_view Text) {
   return TIoResult::Done();
 }
 
-// What an interrupt puts back while the program waits for a key. The system calls
-// the handler on a thread of its own, for Ctrl+C and Ctrl+Break and for the
-// console's closing, each of which ends the process.
-std::atomic<HANDLE> InterruptInput{nullptr};
-std::atomic<DWORD> InterruptInputMode{0};
-
-BOOL WINAPI PutInputModeBack(DWORD /*Event*/) {
-  if (const HANDLE Input = InterruptInput.load(); Input != nullptr) SetConsoleMode(Input, InterruptInputMode.load());
+// The system calls the handler on a thread of its own, for Ctrl+C and Ctrl+Break and
+// for the console's closing, each of which ends the process after it. (A process that
+// ignores Ctrl+C gets no call for it; one that has loaded user32 none at log-off or
+// shut-down.)
+BOOL WINAPI PutModesBack(DWORD /*Event*/) {
+  PutModesBackOnInterrupt(RealConsoleDevice());
   // Not handled: the system's own handling ends the process, as without the handler.
   return FALSE;
 }
@@ -131,15 +129,11 @@ class TWin32Console : public TConsoleDevice {
 
   void DiscardInput() override { FlushConsoleInputBuffer(FInput); }
 
-  void SetInputModeOnInterrupt(std::optional<std::uint32_t> Mode) override {
-    if (Mode) {
-      InterruptInputMode.store(*Mode);
-      InterruptInput.store(FInput);
-      if (!FHandlerInstalled) FHandlerInstalled = SetConsoleCtrlHandler(PutInputModeBack, TRUE) != FALSE;
-    } else {
-      InterruptInput.store(nullptr);
-      if (FHandlerInstalled && SetConsoleCtrlHandler(PutInputModeBack, FALSE)) FHandlerInstalled = false;
-    }
+  void LockModes() override { AcquireSRWLockExclusive(&FModeLock); }
+  void UnlockModes() override { ReleaseSRWLockExclusive(&FModeLock); }
+
+  void InstallInterruptHandler() override {
+    if (!FHandlerInstalled) FHandlerInstalled = SetConsoleCtrlHandler(PutModesBack, TRUE) != FALSE;
   }
 
   TIoResult ReadStreamChar(char16_t& Char) override {
@@ -195,6 +189,8 @@ class TWin32Console : public TConsoleDevice {
 
   HANDLE FInput = nullptr;
   HANDLE FOutput = nullptr;
+  // Orders the program's changes of a console mode with the interrupt handler.
+  SRWLOCK FModeLock = SRWLOCK_INIT;
   bool FHandlerInstalled = false;
   win32::THandleBytes FStream;
   UINT FOutputCodePage = CP_ACP;

@@ -17,20 +17,50 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Removes a folder tree through the prefix \\?\, which reaches entries under a path
+// longer than the file functions take without it (the C library's functions under
+// std::filesystem refuse the prefix). true when nothing of it is left.
+bool RemoveTree(const std::wstring& Prefixed) {
+  WIN32_FIND_DATAW Entry;
+  const HANDLE Find = FindFirstFileW((Prefixed + L"\\*").c_str(), &Entry);
+  if (Find != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring Name = Entry.cFileName;
+      if (Name == L"." || Name == L"..") continue;
+      const std::wstring Path = Prefixed + L"\\" + Name;
+      const bool Folder = (Entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+      const bool Link = (Entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+      if (Folder && !Link) {
+        RemoveTree(Path);
+      } else if (Folder) {
+        RemoveDirectoryW(Path.c_str());  // a link to a folder, not what it leads to
+      } else {
+        SetFileAttributesW(Path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(Path.c_str());
+      }
+    } while (FindNextFileW(Find, &Entry));
+    FindClose(Find);
+    RemoveDirectoryW(Prefixed.c_str());
+  }
+  if (GetFileAttributesW(Prefixed.c_str()) != INVALID_FILE_ATTRIBUTES) return false;
+  const DWORD Error = GetLastError();
+  return Error == ERROR_FILE_NOT_FOUND || Error == ERROR_PATH_NOT_FOUND;
+}
+
+// A folder of its own for each test, named by the test alone: what a run that ended
+// before its clean-up leaves is removed by the next run of the same test (a process
+// id in the name, which Wine gives out again, would meet it by chance only).
 class Win32Files : public ::testing::Test {
  protected:
   void SetUp() override {
-    FDir = fs::temp_directory_path() /
-           ("zeichenwert-test-" + std::to_string(GetCurrentProcessId()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(FDir);
+    const ::testing::TestInfo& Info = *::testing::UnitTest::GetInstance()->current_test_info();
+    FDir = fs::temp_directory_path() / (std::string("zeichenwert-test-") + Info.test_suite_name() + "-" + Info.name());
+    ASSERT_TRUE(RemoveTree(Prefixed())) << "a leftover of an earlier run";
     fs::create_directories(FDir);
   }
-  void TearDown() override {
-    std::error_code Ignored;
-    fs::remove_all(FDir, Ignored);
-  }
+  void TearDown() override { EXPECT_TRUE(RemoveTree(Prefixed())) << "the test's folder is left behind"; }
 
+  std::wstring Prefixed() const { return L"\\\\?\\" + fs::absolute(FDir).wstring(); }
   std::u16string Name(const char* Leaf) const { return (FDir / Leaf).u16string(); }
   void MakeFile(const char* Leaf, const std::string& Content) const {
     std::ofstream(FDir / Leaf, std::ios::binary) << Content;

@@ -113,6 +113,36 @@ def report(char_code, position):
     return ansi(f'Das Zeichen "{shown_char}" an Position {grouped} hat den ASCII-Wert {char_code}.\r\n')
 
 
+def utf8_report(char_code, position):
+    """The long report line in UTF-8, as the program writes it to a file or pipe where
+    the ANSI code page is UTF-8 (a UTF-8 locale on POSIX)."""
+    shown_char = "" if char_code == 0 else chr(char_code)
+    grouped = f"{position:,}".replace(",", ".")
+    return f'Das Zeichen "{shown_char}" an Position {grouped} hat den ASCII-Wert {char_code}.\r\n'.encode("utf-8")
+
+
+def reported_codes(test, content, report_line, **run_options):
+    """The code reported at each position of a file holding content, up to the first
+    position not found, each report line checked byte for byte against
+    report_line(code, position); run_options go to run()."""
+    found = []
+    with temp_dir() as d:
+        with open(os.path.join(d, "t.txt"), "wb") as f:
+            f.write(content)
+        position = 1
+        while True:
+            r = run("t.txt", position, cwd=d, **run_options)
+            test.assertEqual((r.code, r.stderr), (0, b""), f"position {position}")
+            out = r.stdout[len(banner()):]
+            if out == not_found(position):
+                return found
+            code = next((code for code in range(256) if out == report_line(code, position)), None)
+            if code is None:
+                test.fail(f"position {position}: {out!r}")
+            found.append(code)
+            position += 1
+
+
 def not_found(position):
     """The message for a position beyond the end of the file's text."""
     grouped = f"{position:,}".replace(",", ".")

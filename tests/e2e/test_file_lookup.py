@@ -4,7 +4,7 @@ import os
 import unittest
 
 import support
-from support import banner, not_found, report, run, temp_dir
+from support import banner, not_found, report, run, temp_dir, utf8_report
 
 
 def load_failure(name):
@@ -157,13 +157,6 @@ class FileLookupTest(support.ProgramTest):
                     self.assertEqual(r.stdout, banner() + expected, f"stdout of {args}")
 
 
-def utf8_report(char_code, position):
-    """The long report line in UTF-8, as a UTF-8 locale writes it to a file or pipe."""
-    shown_char = "" if char_code == 0 else chr(char_code)
-    grouped = f"{position:,}".replace(",", ".")
-    return f'Das Zeichen "{shown_char}" an Position {grouped} hat den ASCII-Wert {char_code}.\r\n'.encode("utf-8")
-
-
 @unittest.skipIf(support.IS_WINDOWS_BUILD, "Wine's ANSI code page is 1252 whatever the locale")
 @unittest.skipIf(support.NO_UTF8_LOCALE,
                  "a big-endian C library under qemu-user cannot read this machine's locales")
@@ -174,24 +167,7 @@ class Utf8LocaleTest(support.ProgramTest):
     def codes(self, content, locale="C.UTF-8", env=None, utf8=True):
         """The reported code at each position up to the first one not found, with the
         report line checked byte for byte: UTF-8, or Windows-1252 (utf8=False)."""
-        found = []
-        with temp_dir() as d:
-            with open(os.path.join(d, "t.txt"), "wb") as f:
-                f.write(content)
-            position = 1
-            while True:
-                r = run("t.txt", position, cwd=d, locale=locale, env=env)
-                self.assertEqual((r.code, r.stderr), (0, b""), f"position {position}")
-                out = r.stdout[len(banner()):]
-                if out == not_found(position):
-                    return found
-                for code in range(256):
-                    if out == (utf8_report if utf8 else report)(code, position):
-                        found.append(code)
-                        break
-                else:
-                    self.fail(f"position {position}: {out!r}")
-                position += 1
+        return support.reported_codes(self, content, utf8_report if utf8 else report, locale=locale, env=env)
 
     def test_files_without_mark_are_utf8(self):
         fffd = 0xFD  # U+FFFD, reported by its low byte

@@ -3,7 +3,10 @@ pseudo-terminal on its standard streams, on which Wine makes a console. Wine's
 console turns the bytes typed on the terminal into key records (an escape sequence
 into one key without a character) and draws on the terminal, with escape sequences
 of its own, the text that the program gives it; the test types on the master side
-and reads the text drawn.
+and reads the text drawn. Records that Wine's console never makes from a terminal's
+bytes (an Alt code, a dead key, Shift presses in a paste, mouse, focus and menu
+records) a helper on the same console writes into it before the program reads
+(tests/e2e/inject.cpp).
 
 Wine's console differs from Windows in details that are not asserted here: it
 gives Escape the character 0, Ctrl+C ends the program with 0, it keeps the
@@ -25,6 +28,8 @@ import terminal_support
 
 # The launcher that starts the program as a desktop shell does (tests/e2e/launcher.cpp).
 LAUNCHER = os.environ.get("ZEICHENWERT_LAUNCHER")
+# The helper that puts input records into the console (tests/e2e/inject.cpp).
+INJECT = os.environ.get("ZEICHENWERT_INJECT")
 
 # Wine draws a blank that ends what it writes as "move right" (CSI n C); the other
 # sequences it draws with (cursor shown and hidden, erase to the line end) carry no text.
@@ -42,15 +47,22 @@ def screen_text(drawn):
 class WineConsole(terminal_support.Terminal):
     """The program under Wine on a fresh pseudo-terminal, its controlling terminal;
     started through launcher (tests/e2e/launcher.cpp, given launcher_args) when one
-    is given."""
+    is given. Given records (arguments of tests/e2e/inject.cpp), Wine's cmd puts them
+    into the console, runs the program on it and then shows what the program left in
+    the console's input, on a line "left [...]"."""
 
-    def __init__(self, args=(), launcher=None, launcher_args=()):
+    def __init__(self, args=(), launcher=None, launcher_args=(), records=None):
         if launcher:
-            program = [windows_path(launcher), *launcher_args, windows_path(support.PROGRAM)]
+            command = [windows_path(launcher), *launcher_args, windows_path(support.PROGRAM), *args]
+        elif records is not None:
+            # One console for the three: separate Wine processes get one each.
+            inject = windows_path(INJECT)
+            program = " ".join([windows_path(support.PROGRAM), *args])
+            command = ["cmd", "/c", f"{inject} {' '.join(records)} & {program} & {inject} --left"]
         else:
-            program = [support.PROGRAM]
+            command = [support.PROGRAM, *args]
         super().__init__(
-            command=support.EMULATOR + program + list(args),
+            command=support.EMULATOR + command,
             env=dict(os.environ, ZEICHENWERT_WINE_CONSOLE="1"),
             window=(30, 120),  # wide enough that no line of the program wraps
         )
@@ -60,6 +72,14 @@ class WineConsole(terminal_support.Terminal):
 
     def lines(self):
         return self.text().split("\n")
+
+    def report_lines(self):
+        """The prompt line and the report line after it."""
+        lines = self.lines()
+        prompt = next((i for i, line in enumerate(lines) if line.startswith("Zeichen: ")), None)
+        if prompt is None:
+            raise AssertionError(f"no prompt line in {lines!r}")
+        return lines[prompt : prompt + 2]
 
     def wait_for_text(self, expected):
         self.read_while(lambda: expected not in self.text(),
@@ -111,11 +131,8 @@ class WineConsoleTest(support.ProgramTest):
         for keys, echo, shown, value in terminal_support.KEYS_SHOWN_ALIKE:
             with self.subTest(keys=keys):
                 console, code = run_keys(keys)
-                lines = console.lines()
-                self.assertIn(support.banner().decode("cp1252").split("\r\n")[1], lines, "banner")
-                prompt = next((i for i, line in enumerate(lines) if line.startswith("Zeichen: ")), None)
-                self.assertIsNotNone(prompt, f"no prompt line in {lines!r}")
-                self.assertEqual(lines[prompt : prompt + 2], terminal_support.expected_lines(echo, shown, value))
+                self.assertIn(support.banner().decode("cp1252").split("\r\n")[1], console.lines(), "banner")
+                self.assertEqual(console.report_lines(), terminal_support.expected_lines(echo, shown, value))
                 self.assertNotIn(PAUSE, console.text(), "started from a terminal: no pause")
                 self.assertEqual(code, 0, "exit code")
                 self.assertEqual(console.stderr, b"", "stderr")
@@ -126,6 +143,44 @@ class WineConsoleTest(support.ProgramTest):
                 console, code = run_keys(keys)
                 self.assertIn(terminal_support.expected_lines(chr(value), chr(value), value)[1], console.lines())
                 self.assertEqual(code, 0, "exit code")
+
+    @unittest.skipUnless(INJECT, "ZEICHENWERT_INJECT names no helper")
+    def test_key_records_as_consoles_send_them(self):
+        # The records a real console makes, put into Wine's console before the program
+        # reads: it takes the first key with a character and discards what follows,
+        # so the next reader finds nothing. Hexadecimal: virtual-key code, =character,
+        # @control-key state (2 left Alt, 0x10 Shift, 0x20 Num Lock).
+        def numpad(digits):
+            return [f"{sign}{0x60 + int(digit):x}@22" for digit in digits for sign in "+-"]
+
+        def paste(text):
+            records = []
+            for char in text:
+                key = f"{ord(char.upper()):x}={ord(char):x}"
+                if char.isupper():
+                    records += ["+10@10", f"+{key}@10", f"-{key}@10", "-10"]
+                else:
+                    records += [f"+{key}", f"-{key}"]
+            return records
+
+        for name, records, echo, shown, value in (
+            ("Alt+0196: numeric-keypad keys without a character, the letter on the release of Alt",
+             ["+12@22", *numpad("0196"), "-12=c4@20"], "Ä", "Ä", 142),
+            ("a dead key (^ on a German keyboard) without a character, then the letter it makes",
+             ["+dc", "-dc", "+45=ea", "-45=ea"], "ê", "ê", 234),
+            ("a paste, with Shift pressed and released around its capitals",
+             paste("Hallo Welt"), "H", "H", 72),
+            ("mouse, focus and menu records before the key",
+             ["mouse", "focus", "menu", "+41=61", "-41=61"], "a", "a", 97),
+        ):
+            with self.subTest(name):
+                console = WineConsole(records=records)
+                try:
+                    console.finish()
+                    self.assertEqual(console.report_lines(), terminal_support.expected_lines(echo, shown, value))
+                    self.assertIn("left []", console.lines(), "input left for the next reader")
+                finally:
+                    console.close()
 
     def test_a_paste_in_pieces_never_reaches_the_next_reader(self):
         # Pieces of 64 bytes, 5 ms apart for 0.6 s, as a terminal delivers a long paste:

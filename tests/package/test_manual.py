@@ -486,6 +486,25 @@ class ManualPageTest(package_checks.PackageTest):
                 expect_quoted(words, page.claims["too long"].format(limit), "a name too long")
                 expect_quoted(words, page.claims["name bytes"], "a name's bytes")
 
+    def test_powershell_advice_agrees(self):
+        """The READMEs' advice for PowerShell, which reads a program's output in the
+        OEM code page: ä goes into a pipe as its Windows-1252 byte, which code page
+        850 shows as the letter they name, and the encoding to set is that one."""
+        with support.temp_dir() as folder:
+            result = support.run("\u00e4.txt", cwd=folder, locale="C")
+        byte = re.search(rb'Die Indatei "(.)\.txt"', result.stdout).group(1)
+        self.assertEqual(byte, "\u00e4".encode("cp1252"), "ä in a pipe")
+        shown = byte.decode("cp850")
+        setting = "[Console]::OutputEncoding = [Text.Encoding]::GetEncoding(1252)"
+        claims = {
+            "README.md": [f"\u00e4 shows as {shown}", f"\u00e4 erscheint dann als {shown}", setting],
+            "packaging/LIESMICH.txt.in": [f"\u00e4 erscheint dann als {shown}", setting],
+        }
+        for document, text in self.documents():
+            for claim in claims.get(document, ()):
+                with self.subTest(document=document, claim=claim):
+                    self.assertIn(claim, text)
+
     def test_keys_at_the_prompt_agree(self):
         """Ctrl+Z and Ctrl+\\ as keys, and the status of Ctrl+C, in the pages and the READMEs."""
         values = []

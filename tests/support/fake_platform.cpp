@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/argument_meaning.h"
+#include "platform/console_modes.h"
 #include "runtime/output_channel.h"
 #include "text/cp1252.h"
 #include "text/text.h"
@@ -15,6 +16,27 @@
 namespace platform::test {
 
 
+namespace {
+// Set on the thread that runs the interrupt handler.
+thread_local bool OnHandlerThread = false;
+}  // namespace
+
+void PrintTo(const TModes& Modes, std::ostream* Out) {
+  *Out << std::hex << std::showbase << "input " << Modes.Input << ", output " << Modes.Output << std::dec
+       << std::noshowbase;
+}
+
+TFakeConsole::~TFakeConsole() {
+  if (!FHandler.joinable()) return;
+  {
+    // A program that never gave the lock back would keep the handler waiting.
+    const std::lock_guard Lock(FLockState);
+    if (FLockOwner == TLockOwner::Program) FLockOwner = TLockOwner::None;
+    FLockChanged.notify_all();
+  }
+  FHandler.join();
+}
+
 std::u16string TFakeConsole::OutputText() const { return text::Utf8ToUtf16Lossless(Output); }
 
 void TFakeConsole::PressKey(char16_t Char) {
@@ -22,26 +44,105 @@ void TFakeConsole::PressKey(char16_t Char) {
   Records.push_back({kKeyEvent, false, Char});
 }
 
+bool TFakeConsole::HasEnded() {
+  if (OnHandlerThread) return false;
+  if (!Ended && ++Calls == InterruptAtCall) Interrupt();
+  return Ended;
+}
+
+void TFakeConsole::Interrupt() {
+  if (!HandlerInstalled) {
+    // The system's own handling ends the process at once.
+    ModesWhileEnding.push_back({InputMode, OutputMode});
+    Ended = true;
+    return;
+  }
+  std::unique_lock Lock(FLockState);
+  FHandler = std::thread([this] {
+    OnHandlerThread = true;
+    PutModesBackOnInterrupt(*this);
+    const std::lock_guard Returned(FLockState);
+    HandlerRan = FHandlerReturned = true;
+    ModesWhileEnding.push_back({InputMode, OutputMode});
+    FLockChanged.notify_all();
+  });
+  // The handler runs until it returns or waits for the lock that the program holds.
+  FLockChanged.wait(Lock, [this] { return FHandlerWaits || FHandlerReturned; });
+}
+
+void TFakeConsole::HandlerTakesTheLock() {
+  std::unique_lock Lock(FLockState);
+  if (FLockOwner != TLockOwner::None) {
+    FHandlerWaits = true;
+    FLockChanged.notify_all();
+    FLockChanged.wait(Lock, [this] { return FLockOwner == TLockOwner::None; });
+    FHandlerWaits = false;
+  }
+  FLockOwner = TLockOwner::Handler;
+}
+
+bool TFakeConsole::HandlerHasReturned() {
+  const std::lock_guard Lock(FLockState);
+  return FHandlerReturned;
+}
+
+void TFakeConsole::LockModes() {
+  if (OnHandlerThread) {
+    HandlerTakesTheLock();
+    return;
+  }
+  if (HasEnded()) return;
+  std::unique_lock Lock(FLockState);
+  if (FLockOwner == TLockOwner::Handler) {
+    // Kept by the handler: the program waits here until the process ends.
+    FLockChanged.wait(Lock, [this] { return FHandlerReturned; });
+    Ended = true;
+    return;
+  }
+  if (FLockOwner == TLockOwner::Program) ++LockMisuses;
+  FLockOwner = TLockOwner::Program;
+}
+
+void TFakeConsole::UnlockModes() {
+  if (HasEnded()) return;
+  std::unique_lock Lock(FLockState);
+  if (FLockOwner != TLockOwner::Program) {
+    ++LockMisuses;
+    return;
+  }
+  FLockOwner = TLockOwner::None;
+  FLockChanged.notify_all();
+  // A handler that waits for the lock takes it now and runs before the program goes on.
+  if (FHandlerWaits) FLockChanged.wait(Lock, [this] { return FHandlerReturned; });
+}
+
+void TFakeConsole::InstallInterruptHandler() {
+  if (!HasEnded()) HandlerInstalled = true;
+}
+
 bool TFakeConsole::GetMode(TStdHandle Handle, std::uint32_t& Mode) {
+  HasEnded();
   const bool IsConsole = Handle == TStdHandle::Input ? InputIsConsole : Kind == TOutputKind::Console;
   if (IsConsole) Mode = Handle == TStdHandle::Input ? InputMode : OutputMode;
   return IsConsole;
 }
 
 void TFakeConsole::SetMode(TStdHandle Handle, std::uint32_t Mode) {
+  if (HasEnded()) return;
   if (Handle == TStdHandle::Input && InputIsConsole) InputMode = Mode;
   if (Handle == TStdHandle::Output && Kind == TOutputKind::Console) {
     OutputMode = Mode;
     OutputModesSet.push_back(Mode);
   }
+  if (!OnHandlerThread && HandlerHasReturned()) ModesWhileEnding.push_back({InputMode, OutputMode});
 }
 
 TRecordRead TFakeConsole::ReadInputRecord(TInputRecord& Record) {
+  if (HasEnded()) return TRecordRead::Ended(TIoResult::EndOfInput());
   OutputAtRead = Output;
   OutputModeAtRead = OutputMode;
   ErrorTextAtRead = ErrorText;
   InputModeAtRead = InputMode;
-  InputModeAfterInterruptAtRead = InputModeOnInterrupt.value_or(InputMode);
   if (ReadThrowsBadAlloc) throw std::bad_alloc();
   if (!InputIsConsole) return TRecordRead::NotConsole();
   if (Records.empty()) return TRecordRead::Ended(RecordsEnd);
@@ -52,11 +153,13 @@ TRecordRead TFakeConsole::ReadInputRecord(TInputRecord& Record) {
 }
 
 void TFakeConsole::DiscardInput() {
+  if (HasEnded()) return;
   ++InputDiscards;
   Records = std::exchange(RecordsAfterDiscard, {});
 }
 
 TIoResult TFakeConsole::ReadStreamChar(char16_t& Char) {
+  if (HasEnded()) return TIoResult::EndOfInput();
   OutputAtRead = Output;
   OutputModeAtRead = OutputMode;
   if (StreamInput.empty()) return TIoResult::EndOfInput();
@@ -76,6 +179,7 @@ bool TFakeConsole::NextWriteFails() {
 }
 
 TIoResult TFakeConsole::WriteConsoleText(std::u16string_view Text) {
+  if (HasEnded()) return TIoResult::Done();
   if (NextWriteFails()) return WriteResult;
   ConsoleWrites.emplace_back(Text);
   Output += text::Utf16ToUtf8Lossless(Text);
@@ -83,9 +187,14 @@ TIoResult TFakeConsole::WriteConsoleText(std::u16string_view Text) {
 }
 
 TIoResult TFakeConsole::WriteOutput(const char* Data, std::size_t Size) {
+  if (HasEnded()) return TIoResult::Done();
   if (NextWriteFails()) return WriteResult;
   Output.append(Data, Size);
   return TIoResult::Done();
+}
+
+void TFakeConsole::WriteErrorText(std::u16string_view Text) {
+  if (!HasEnded()) ErrorText += Text;
 }
 
 std::uint32_t TFakeSystem::SetErrorMode(std::uint32_t Mode) {
