@@ -1,13 +1,17 @@
 // Benchmark driver for the file lookup: prints the code unit at a position of a
 // file's text, as the program finds it, without banner and report.
 //
-//   lookup_bench FILE POSITION [kernels=NAME] [block=BYTES] [ansi=utf8]
+//   lookup_bench FILE POSITION [kernels=NAME] [block=BYTES] [ansi=utf8] [threads=N]
+//                [after=BYTES] [part=BYTES]
 //
 // Prints the unit in decimal, "-" when the text is shorter, or the failure.
 // "kernels=" picks a kernel set by name (portable, avx2, avx512) instead of the
 // fastest the processor runs; "block=" sets the size of each read; "ansi=utf8"
 // decodes a file without mark as UTF-8 whatever the locale says (the locales of
-// the build machine may not load under an emulator).
+// the build machine may not load under an emulator). "threads=" sets the threads
+// that read parts (0: the file is read in order alone; default as the program, by
+// the processors the process may run on), "after=" the bytes read in order before
+// parts, "part=" the size of a part.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -23,11 +27,15 @@
 
 int main(int ArgC, char** ArgV) {
   if (ArgC < 3) {
-    std::fprintf(stderr, "usage: %s FILE POSITION [kernels=NAME] [block=BYTES] [ansi=utf8]\n", ArgV[0]);
+    std::fprintf(stderr,
+                 "usage: %s FILE POSITION [kernels=NAME] [block=BYTES] [ansi=utf8] [threads=N] [after=BYTES]"
+                 " [part=BYTES]\n",
+                 ArgV[0]);
     return 2;
   }
   platform::InitProcess(ArgC, ArgV);
   filetext::TLookupOptions Options;
+  Options.Threads = filetext::PartThreads(platform::RealSystem().UsableProcessors());
   platform::TAnsiCodePage Ansi = platform::RealSystem().AnsiCodePage();
   for (int i = 3; i < ArgC; ++i) {
     const std::string Argument = ArgV[i];
@@ -41,6 +49,9 @@ int main(int ArgC, char** ArgV) {
       }
     }
     if (Argument.rfind("block=", 0) == 0) Options.BlockSize = std::strtoull(Argument.c_str() + 6, nullptr, 10);
+    if (Argument.rfind("threads=", 0) == 0) Options.Threads = std::strtoull(Argument.c_str() + 8, nullptr, 10);
+    if (Argument.rfind("after=", 0) == 0) Options.PartsAfter = std::strtoull(Argument.c_str() + 6, nullptr, 10);
+    if (Argument.rfind("part=", 0) == 0) Options.PartSize = std::strtoull(Argument.c_str() + 5, nullptr, 10);
     if (Argument == "ansi=utf8") Ansi = platform::TUtf8CodePage{};
   }
   int ErrorCode = 0;

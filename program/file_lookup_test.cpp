@@ -58,8 +58,9 @@ TEST_F(FileLookupTest, EveryFailureOfTheLoadGivesTheLoadFailureMessage) {
   Fake.System.Files[u"Datei.txt"] = "\xEF\xBB\xBF" "ok\xFF";
   EXPECT_EQ(Run(1), Message);
   Fake.System.Files[u"Datei.txt"] = std::string(100, 'x');
-  Fake.System.ReadError = 5;
-  Fake.System.ReadErrorAfter = 10;
+  Fake.System.FileScript.Fault = platform::test::TReadFault::Error;
+  Fake.System.FileScript.FaultCode = 5;
+  Fake.System.FileScript.FaultAt = 10;
   EXPECT_EQ(Run(50), Message) << "a read error is a failure, not zero bytes";
   EXPECT_EQ(Fake.System.Beeps, 3);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <signal.h>
 #include <termios.h>
 
 // The terminal on standard input: its settings changed for the run and put back as
@@ -43,6 +44,12 @@ void EndTerminalUse();
 /// still has the settings given last and the signals are handled as during the
 /// use: the end of a key read that goes on after the key (the rest of a paste).
 void SetEndOfUseWork(void (*Work)());
+
+/// The signals that ChangeTerminal handles and that reach the process from outside
+/// (a key, kill, a timer): every one of them but the faults, which the thread that
+/// faulted raises itself (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP).
+/// A thread that blocks them leaves their handlers to the thread that reads keys.
+sigset_t AsynchronousSignals();
 
 /// The terminal in key-reading mode for its lifetime: non-canonical, no echo, one
 /// byte at a time, CR not turned into LF, no flow control; the signal keys stay as

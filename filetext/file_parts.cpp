@@ -1,0 +1,293 @@
+#include "filetext/file_parts.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "filetext/read_block.h"
+#include "filetext/text_lookup.h"
+#include "runtime/exceptions.h"
+
+namespace filetext {
+namespace {
+
+// Results that the threads may hold ahead of the part taken next, for each thread:
+// enough that a thread seldom waits for the parts before to be taken. Each wait and
+// each wake-up is a system call, and on a virtual machine a wake-up on another
+// processor costs tens of microseconds.
+constexpr std::size_t kPartsAheadPerThread = 32;
+
+// What a thread found in one part.
+struct TPartResult {
+  bool Ready = false;          // the slot holds the result of its part
+  TPartCount Count;            // of the bytes read
+  std::size_t Got = 0;         // bytes read from the part's start
+  bool Ended = false;          // a read gave no bytes before the part's end: the file ends there
+  platform::TIoResult Read;    // Failed: the read after those bytes failed
+  std::exception_ptr Thrown;   // what the read after those bytes threw
+};
+
+// Feeds Lookup the file's bytes [From, To) in order, no more than it needs. False
+// when the file ends before To.
+bool FeedInOrder(TTextLookup& Lookup, platform::TFileReader& Reader, std::uint64_t From, std::uint64_t To,
+                 std::uint8_t* Block, std::size_t BlockSize) {
+  for (std::uint64_t At = From; At < To;) {
+    std::size_t Got = 0;
+    const std::size_t Want = static_cast<std::size_t>(std::min<std::uint64_t>(BlockSize, To - At));
+    if (const platform::TIoResult Read = Reader.ReadAt(At, Block, Want, Got); !Read.IsDone()) {
+      throw EInOutError(runtime::InOutErrorCode(Read));
+    }
+    if (Got == 0) return false;
+    At += Got;
+    if (!Lookup.Feed(Block, Got)) return true;
+  }
+  return true;
+}
+
+// The parts of the bytes [First, End) of a file, read and counted by threads, each
+// with a reader and a buffer of its own, and taken in order by the calling thread,
+// which alone touches the lookup. The threads read at most a few parts ahead of the
+// one taken next, so memory stays the same whatever the file's size; every thread
+// has ended when the reading is destroyed.
+class TPartReading {
+ public:
+  TPartReading(TTextLookup& Lookup, std::size_t PartSize, std::uint64_t First, std::uint64_t End,
+               std::size_t Threads)
+      : FLookup(Lookup),
+        FRule(Lookup.PartRule()),
+        FKernels(Lookup.Kernels()),
+        FPartSize(PartSize),
+        FFirst(First),
+        FEnd(End),
+        FParts((End - First + PartSize - 1) / PartSize),
+        FFirstMidUnit(Lookup.StartsMidUnit(0)),
+        FWindow(kPartsAheadPerThread * Threads),
+        FSlots(FWindow) {
+    // Room for every thread now, so that none is started that could not be kept.
+    FReaders.reserve(Threads);
+    FBuffers.reserve(Threads);
+    FThreads.reserve(Threads);
+  }
+
+  ~TPartReading() {
+    {
+      const std::lock_guard Lock(FMutex);
+      FStopped = true;
+    }
+    FRoom.notify_all();
+    for (std::thread& Thread : FThreads) Thread.join();
+  }
+
+  TPartReading(const TPartReading&) = delete;
+  TPartReading& operator=(const TPartReading&) = delete;
+
+  // Starts one more thread, which reads with Reader; false when it cannot be started
+  // or its buffer cannot be had.
+  bool AddThread(std::unique_ptr<platform::TFileReader> Reader, const TThreadStart& Start) {
+    TReadBlock Buffer = TryNewReadBlock(FPartSize);
+    if (!Buffer) return false;
+    platform::TFileReader& Own = *Reader;
+    std::uint8_t* Into = Buffer.get();
+    std::function<void()> Work = [this, &Own, Into] { ReadParts(Own, Into); };
+    std::thread Thread;
+    if (!(Start ? Start(std::move(Work), Thread) : platform::StartWorkerThread(std::move(Work), Thread))) return false;
+    FReaders.push_back(std::move(Reader));
+    FBuffers.push_back(std::move(Buffer));
+    FThreads.push_back(std::move(Thread));
+    return true;
+  }
+
+  std::size_t Threads() const { return FThreads.size(); }
+
+  // Takes every part's count in order, until the lookup needs no more, reading parts
+  // too with Reader into PartBuffer (nullptr: it does not); a part that must be
+  // decoded byte by byte is read again into Block. Then reads on in order past the
+  // parts: the file may have grown since its size was taken.
+  void TakeParts(platform::TFileReader& Reader, std::uint8_t* PartBuffer, std::uint8_t* Block,
+                 std::size_t BlockSize) {
+    for (std::uint64_t Index = 0; Index < FParts; ++Index) {
+      const TPartResult Part = Take(Index, Reader, PartBuffer);
+      const std::uint64_t Start = FFirst + Index * FPartSize;
+      // The bytes read first, then how the reading of the part ended, as a reader in
+      // order would meet them.
+      if (!FLookup.TakePart(Part.Count) &&
+          !FeedInOrder(FLookup, Reader, Start + Part.Count.HeadSize, Start + Part.Got, Block, BlockSize)) {
+        return;
+      }
+      if (!FLookup.NeedsMore()) return;
+      if (Part.Thrown) std::rethrow_exception(Part.Thrown);
+      if (!Part.Read.IsDone()) throw EInOutError(runtime::InOutErrorCode(Part.Read));
+      if (Part.Ended) return;
+    }
+    FeedInOrder(FLookup, Reader, FEnd, UINT64_MAX, Block, BlockSize);
+  }
+
+ private:
+  // A thread's work: the next part not yet read, while there is room for its result.
+  void ReadParts(platform::TFileReader& Reader, std::uint8_t* Buffer) {
+    try {
+      for (;;) {
+        std::uint64_t Index = 0;
+        {
+          std::unique_lock Lock(FMutex);
+          ++FRoomWaiters;
+          FRoom.wait(Lock, [this] { return FStopped || FNext >= FParts || FNext < FTaken + FWindow; });
+          --FRoomWaiters;
+          if (FStopped || FNext >= FParts) return;
+          Index = FNext++;
+        }
+        TPartResult Result = ReadPart(Reader, Index, Buffer);
+        bool Wake = false;
+        {
+          const std::lock_guard Lock(FMutex);
+          Put(Index, std::move(Result));
+          // The calling thread waits only for the part it takes next.
+          Wake = FTakerWaits && Index == FTaken;
+        }
+        if (Wake) FPartReady.notify_one();
+      }
+    } catch (...) {
+      // Nothing may leave a thread's function: the calling thread throws it.
+      const std::lock_guard Lock(FMutex);
+      if (!FBroken) FBroken = std::current_exception();
+      FPartReady.notify_one();
+      FRoom.notify_all();
+    }
+  }
+
+  // Reads part Index whole, or up to the end of the file or the read that failed or
+  // threw, and counts what it read.
+  TPartResult ReadPart(platform::TFileReader& Reader, std::uint64_t Index, std::uint8_t* Buffer) const {
+    TPartResult Result;
+    const std::uint64_t Start = FFirst + Index * FPartSize;
+    const std::size_t Size = static_cast<std::size_t>(std::min<std::uint64_t>(FPartSize, FEnd - Start));
+    try {
+      while (Result.Got < Size) {
+        std::size_t Got = 0;
+        Result.Read = Reader.ReadAt(Start + Result.Got, Buffer + Result.Got, Size - Result.Got, Got);
+        if (!Result.Read.IsDone()) break;
+        if (Got == 0) {
+          Result.Ended = true;
+          break;
+        }
+        Result.Got += Got;
+      }
+    } catch (...) {
+      Result.Thrown = std::current_exception();
+    }
+    Result.Count = CountPart(FRule, FKernels, Buffer, Result.Got, FFirstMidUnit != ((Index * FPartSize) % 2 != 0));
+    return Result;
+  }
+
+  void Put(std::uint64_t Index, TPartResult&& Result) {
+    TPartResult& Slot = FSlots[Index % FWindow];
+    Slot = std::move(Result);
+    Slot.Ready = true;
+  }
+
+  // The result of part Index, once it is read. Until then the calling thread reads
+  // the next part that no thread has begun itself, with Reader into Buffer (nullptr:
+  // it does not), and waits only when there is none: each wait and wake-up is a
+  // system call, and on a virtual machine a wake-up on another processor costs tens
+  // of microseconds.
+  TPartResult Take(std::uint64_t Index, platform::TFileReader& Reader, std::uint8_t* Buffer) {
+    TPartResult Part;
+    bool Wake = false;
+    {
+      std::unique_lock Lock(FMutex);
+      TPartResult& Slot = FSlots[Index % FWindow];
+      while (!Slot.Ready) {
+        if (FBroken) std::rethrow_exception(FBroken);
+        if (Buffer != nullptr && FNext < FParts && FNext < FTaken + FWindow) {
+          const std::uint64_t Own = FNext++;
+          Lock.unlock();
+          TPartResult Result = ReadPart(Reader, Own, Buffer);
+          Lock.lock();
+          Put(Own, std::move(Result));
+          continue;
+        }
+        FTakerWaits = true;
+        FPartReady.wait(Lock);
+        FTakerWaits = false;
+      }
+      Part = std::move(Slot);
+      Slot.Ready = false;
+      ++FTaken;
+      Wake = FRoomWaiters > 0;
+    }
+    // One slot is free: room for one thread.
+    if (Wake) FRoom.notify_one();
+    return Part;
+  }
+
+  TTextLookup& FLookup;
+  const TPartRule FRule;
+  const TScanKernels& FKernels;
+  const std::size_t FPartSize;
+  const std::uint64_t FFirst;
+  const std::uint64_t FEnd;
+  const std::uint64_t FParts;
+  const bool FFirstMidUnit;    // UTF-16: the first part starts with the second byte of a unit
+  const std::size_t FWindow;   // slots: results held at once
+
+  std::mutex FMutex;                    // guards what follows, up to the threads
+  std::condition_variable FPartReady;   // a slot got its result, or a thread failed
+  std::condition_variable FRoom;        // a slot is free again, or the reading stops
+  std::vector<TPartResult> FSlots;      // part i's result in slot i % FWindow
+  std::uint64_t FNext = 0;              // the next part that no thread has begun
+  std::uint64_t FTaken = 0;             // parts taken in order
+  bool FTakerWaits = false;             // the calling thread waits for part FTaken
+  std::size_t FRoomWaiters = 0;         // threads that wait for a free slot
+  bool FStopped = false;
+  std::exception_ptr FBroken;           // what a thread threw outside a part's reading
+
+  std::vector<std::unique_ptr<platform::TFileReader>> FReaders;
+  std::vector<TReadBlock> FBuffers;
+  std::vector<std::thread> FThreads;
+};
+
+}  // namespace
+
+bool LookupInParts(TTextLookup& Lookup, platform::TFile& File, const TLookupOptions& Options, std::uint8_t* Block,
+                   std::size_t BlockSize) {
+  std::uint64_t Offset = 0;
+  std::uint64_t Size = 0;
+  if (Options.Threads == 0 || Options.PartSize == 0 || Lookup.PartRule() == TPartRule::None ||
+      !File.Extent(Offset, Size) || Size <= Offset) {
+    return false;
+  }
+  const std::uint64_t End = Offset + std::min(Size - Offset, Lookup.BytesThatMayBeNeeded());
+  if ((End - Offset) / 2 < Options.PartSize) return false;
+  std::unique_ptr<platform::TFileReader> Reader;
+  std::optional<TPartReading> Reading;
+  // The calling thread reads parts too, into the block when a part fits.
+  TReadBlock OwnPartBuffer;
+  std::uint8_t* PartBuffer = Block;
+  try {
+    Reader = File.OpenReader();
+    if (!Reader) return false;
+    if (Options.PartSize > BlockSize) {
+      OwnPartBuffer = TryNewReadBlock(Options.PartSize);
+      PartBuffer = OwnPartBuffer.get();
+    }
+    Reading.emplace(Lookup, Options.PartSize, Offset, End, Options.Threads);
+    for (std::size_t k = 0; k < Options.Threads; ++k) {
+      std::unique_ptr<platform::TFileReader> Own = File.OpenReader();
+      if (!Own || !Reading->AddThread(std::move(Own), Options.StartThread)) break;
+    }
+  } catch (const std::bad_alloc&) {
+    // Fewer threads, or none: the memory for them ran out.
+  }
+  if (!Reading || Reading->Threads() == 0) return false;
+  Reading->TakeParts(*Reader, PartBuffer, Block, BlockSize);
+  return true;
+}
+
+}  // namespace filetext
