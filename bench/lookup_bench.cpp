@@ -3,6 +3,7 @@
 //
 //   lookup_bench FILE POSITION [kernels=NAME] [block=BYTES] [ansi=utf8] [threads=N]
 //                [after=BYTES] [part=BYTES]
+//   lookup_bench FILE read [threads=N] [part=BYTES]
 //
 // Prints the unit in decimal, "-" when the text is shorter, or the failure.
 // "kernels=" picks a kernel set by name (portable, avx2, avx512) instead of the
@@ -11,19 +12,54 @@
 // the build machine may not load under an emulator). "threads=" sets the threads
 // that read parts (0: the file is read in order alone; default as the program, by
 // the processors the process may run on), "after=" the bytes read in order before
-// parts, "part=" the size of a part.
+// parts, "part=" the size of a part. With "read" in place of the position it only
+// reads the whole file in parts at their offsets, as the lookup's threads do, and
+// counts nothing: the bound that reading alone sets. It prints the bytes read.
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "filetext/file_text.h"
+#include "filetext/read_block.h"
 #include "filetext/text_scan.h"
 #include "platform/ansi_decoder.h"
 #include "platform/system.h"
 #include "runtime/exceptions.h"
 #include "text/utf8.h"
+
+namespace {
+
+// Reads all of File in parts of PartSize bytes on Threads threads and the calling
+// one, each part taken by the next thread free, and returns the bytes read.
+std::uint64_t ReadInParts(platform::TFile& File, std::size_t Threads, std::size_t PartSize) {
+  std::uint64_t Offset = 0;
+  std::uint64_t Size = 0;
+  if (!File.Extent(Offset, Size)) return 0;
+  std::atomic<std::uint64_t> Next{0};
+  std::atomic<std::uint64_t> Read{0};
+  const auto Work = [&](platform::TFileReader& Reader) {
+    const filetext::TReadBlock Buffer = filetext::NewReadBlock(PartSize);
+    for (std::uint64_t At; (At = PartSize * Next++) < Size;) {
+      std::size_t Got = 0;
+      if (!Reader.ReadAt(At, Buffer.get(), PartSize, Got).IsDone()) return;
+      Read += Got;
+    }
+  };
+  std::vector<std::unique_ptr<platform::TFileReader>> Readers;
+  for (std::size_t k = 0; k <= Threads; ++k) Readers.push_back(File.OpenReader());
+  std::vector<std::thread> Started;
+  for (std::size_t k = 1; k <= Threads; ++k) Started.emplace_back(Work, std::ref(*Readers[k]));
+  Work(*Readers[0]);
+  for (std::thread& Thread : Started) Thread.join();
+  return Read;
+}
+
+}  // namespace
 
 int main(int ArgC, char** ArgV) {
   if (ArgC < 3) {
@@ -60,6 +96,10 @@ int main(int ArgC, char** ArgV) {
   if (!File) {
     std::printf("cannot open %s: error %d\n", ArgV[1], ErrorCode);
     return 1;
+  }
+  if (std::string(ArgV[2]) == "read") {
+    std::printf("%llu\n", static_cast<unsigned long long>(ReadInParts(*File, Options.Threads, Options.PartSize)));
+    return 0;
   }
   try {
     const std::optional<char16_t> Unit =

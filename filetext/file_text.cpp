@@ -10,7 +10,7 @@
 
 namespace filetext {
 
-std::size_t PartThreads(std::size_t Processors) { return Processors <= 1 ? 0 : std::min(Processors, kMaxPartThreads); }
+std::size_t PartThreads(std::size_t Processors) { return std::min(std::max<std::size_t>(Processors, 1), kMostPartReaders) - 1; }
 
 std::optional<char16_t> LookupFileText(platform::TFile& File, const platform::TAnsiCodePage& Ansi,
                                        std::int64_t Position, const TLookupOptions& Options) {

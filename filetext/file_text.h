@@ -21,9 +21,9 @@ inline constexpr std::size_t kFirstReadSize = 16 * 1024;
 inline constexpr std::uint64_t kPartsAfter = 2 << 20;
 /// Bytes of each part, read at once by one thread.
 inline constexpr std::size_t kPartSize = 256 * 1024;
-/// The most threads that read parts: beyond about eight, the copies from the system's
-/// cache take all the memory bandwidth there is.
-inline constexpr std::size_t kMaxPartThreads = 8;
+/// The most threads that read parts, the calling thread among them: beyond about
+/// eight, the copies from the system's cache take all the memory bandwidth there is.
+inline constexpr std::size_t kMostPartReaders = 8;
 
 /// Starts Work on a thread of its own, in Thread; false when none can be started.
 using TThreadStart = std::function<bool(std::function<void()> Work, std::thread& Thread)>;
@@ -33,16 +33,16 @@ using TThreadStart = std::function<bool(std::function<void()> Work, std::thread&
 struct TLookupOptions {
   std::size_t BlockSize = kFileBlockSize;
   const TScanKernels* Kernels = nullptr;  ///< nullptr: the fastest the processor runs
-  /// Threads that read and count the parts of a large regular file; 0: the file is
-  /// read in order alone, on the calling thread.
+  /// Threads started to read and count the parts of a large regular file, beside the
+  /// calling thread, which reads parts too; 0: the file is read in order alone.
   std::size_t Threads = 0;
   std::uint64_t PartsAfter = kPartsAfter;
   std::size_t PartSize = kPartSize;
   TThreadStart StartThread;  ///< empty: platform::StartWorkerThread
 };
 
-/// The threads that read parts on Processors processors: none on one, else one for
-/// each up to kMaxPartThreads.
+/// The threads to start for parts on Processors processors: one for each but the
+/// calling thread's, up to kMostPartReaders readers in all; none on one processor.
 std::size_t PartThreads(std::size_t Processors);
 
 /// The code unit at 1-based Position of the text that loading File gives (byte-order

@@ -311,7 +311,9 @@ void TTextLookup::FeedDecoded(const std::uint8_t* Data, std::size_t Size) {
   }
 }
 
-// A sequence that the block cuts off waits in FPending for the next block.
+// A sequence that the block cuts off waits in FPending for the next block, unless
+// its first bytes already show it ill-formed: the load fails as soon as the bytes
+// show it, wherever the blocks end, and so before any later read can fail.
 void TTextLookup::FeedUtf8(const std::uint8_t* Data, std::size_t Size) {
   if (FPendingSize > 0) {
     const std::size_t Length = text::Utf8SequenceLength(FPending[0]);
@@ -320,7 +322,10 @@ void TTextLookup::FeedUtf8(const std::uint8_t* Data, std::size_t Size) {
     FPendingSize += Take;
     Data += Take;
     Size -= Take;
-    if (FPendingSize < Length) return;
+    if (FPendingSize < Length) {
+      FailIfPendingIllFormed();
+      return;
+    }
     RunUtf8(FPending, FPendingSize);
     FPendingSize = 0;
   }
@@ -328,6 +333,13 @@ void TTextLookup::FeedUtf8(const std::uint8_t* Data, std::size_t Size) {
   RunUtf8(Data, Cut);
   FPendingSize = Size - Cut;
   std::memcpy(FPending, Data + Cut, FPendingSize);
+  FailIfPendingIllFormed();
+}
+
+void TTextLookup::FailIfPendingIllFormed() const {
+  if (FPendingSize > 0 && text::DecodeUtf8(FPending, FPendingSize).Status != text::TUtf8Status::Incomplete) {
+    throw runtime::EEncodingError();
+  }
 }
 
 // UTF-8 as the ANSI code page. A sequence that the block cuts off waits in FPending

@@ -98,6 +98,7 @@ class TTextLookup {
   void FeedBody(const std::uint8_t* Data, std::size_t Size);
   void FeedDecoded(const std::uint8_t* Data, std::size_t Size);
   void FeedUtf8(const std::uint8_t* Data, std::size_t Size);
+  void FailIfPendingIllFormed() const;
   void FeedAnsiUtf8(const std::uint8_t* Data, std::size_t Size);
   void FeedUtf16(const std::uint8_t* Data, std::size_t Size, bool BigEndian);
 

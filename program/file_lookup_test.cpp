@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "filetext/file_text.h"
+#include "program/report.h"
 #include "program/run_state.h"
 #include "runtime/output_channel.h"
 #include "tests/support/fake_platform.h"
+#include "text/utf8.h"
 
 namespace program::test {
 
@@ -63,6 +66,28 @@ TEST_F(FileLookupTest, EveryFailureOfTheLoadGivesTheLoadFailureMessage) {
   Fake.System.FileScript.FaultAt = 10;
   EXPECT_EQ(Run(50), Message) << "a read error is a failure, not zero bytes";
   EXPECT_EQ(Fake.System.Beeps, 3);
+}
+
+// A large regular file is read in parts on the processors the process may run on,
+// the calling thread's among them, up to the most that pay; on one processor it
+// reads in order alone. The answers are the same.
+TEST_F(FileLookupTest, LargeFilesAreReadInPartsOnTheProcessorsThereAre) {
+  std::string Data;
+  while (Data.size() < 3 * filetext::kPartsAfter) Data += "Zeile\r\n";
+  Data += "Ende";
+  Fake.System.Files[u"Datei.txt"] = Data;
+  Fake.System.FileScript.Regular = true;
+  const auto Last = static_cast<std::int32_t>(Data.size() + 2);
+  for (const std::size_t Processors : {std::size_t{1}, std::size_t{2}, std::size_t{4}, std::size_t{64}}) {
+    SCOPED_TRACE(Processors);
+    Fake.System.Processors = Processors;
+    Fake.System.FileRecord.ReadersOpened = 0;
+    EXPECT_EQ(Run(Last), "Das Zeichen \"\n\" an Position " + text::Utf16ToUtf8(GroupThousands(Last)) +
+                             " hat den ASCII-Wert 10.\r\n");
+    // A reader for each thread, the calling thread's among them.
+    EXPECT_EQ(Fake.System.FileRecord.ReadersOpened,
+              Processors == 1 ? 0 : std::min(Processors, filetext::kMostPartReaders));
+  }
 }
 
 TEST_F(FileLookupTest, FailureInsideTheReportSwitchesProcessedOutputBackOn) {
