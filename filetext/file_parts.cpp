@@ -1,6 +1,7 @@
 #include "filetext/file_parts.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <memory>
@@ -26,12 +27,20 @@ constexpr std::size_t kPartsAheadPerThread = 32;
 
 // What a thread found in one part.
 struct TPartResult {
-  bool Ready = false;          // the slot holds the result of its part
   TPartCount Count;            // of the bytes read
   std::size_t Got = 0;         // bytes read from the part's start
   bool Ended = false;          // a read gave no bytes before the part's end: the file ends there
   platform::TIoResult Read;    // Failed: the read after those bytes failed
   std::exception_ptr Thrown;   // what the read after those bytes threw
+};
+
+// The result of one part, in the ring of results that the calling thread takes in
+// order. A thread writes Result, then sets Ready; the calling thread takes Result,
+// then clears Ready before it counts the part taken (FTaken), after which a thread
+// may write the slot again for a later part.
+struct TSlot {
+  std::atomic<bool> Ready{false};
+  TPartResult Result;
 };
 
 // Feeds Lookup the file's bytes [From, To) in order, no more than it needs. False
@@ -56,6 +65,14 @@ bool FeedInOrder(TTextLookup& Lookup, platform::TFileReader& Reader, std::uint64
 // which alone touches the lookup. The threads read at most a few parts ahead of the
 // one taken next, so memory stays the same whatever the file's size; every thread
 // has ended when the reading is destroyed.
+//
+// A part is claimed, its result handed over and taken with atomic operations
+// alone; a thread waits, on the mutex's condition, only when it is too far ahead,
+// and the calling thread only when every part that may be read is being read. Each
+// wait and each wake-up is a system call, and on a virtual machine a wake-up on
+// another processor costs tens of microseconds. Whoever has made a waiter's
+// condition true wakes it after taking the mutex once, so that the wake-up cannot
+// fall between the waiter's test and its wait.
 class TPartReading {
  public:
   TPartReading(TTextLookup& Lookup, std::size_t PartSize, std::uint64_t First, std::uint64_t End,
@@ -69,7 +86,7 @@ class TPartReading {
         FParts((End - First + PartSize - 1) / PartSize),
         FFirstMidUnit(Lookup.StartsMidUnit(0)),
         FWindow(kPartsAheadPerThread * Threads),
-        FSlots(FWindow) {
+        FSlots(std::make_unique<TSlot[]>(FWindow)) {
     // Room for every thread now, so that none is started that could not be kept.
     FReaders.reserve(Threads);
     FBuffers.reserve(Threads);
@@ -77,11 +94,8 @@ class TPartReading {
   }
 
   ~TPartReading() {
-    {
-      const std::lock_guard Lock(FMutex);
-      FStopped = true;
-    }
-    FRoom.notify_all();
+    FStopped = true;
+    Wake(FRoom, true);
     for (std::thread& Thread : FThreads) Thread.join();
   }
 
@@ -130,36 +144,36 @@ class TPartReading {
   }
 
  private:
-  // A thread's work: the next part not yet read, while there is room for its result.
+  // A thread's work: the next part that no thread has begun, once there is room for
+  // its result.
   void ReadParts(platform::TFileReader& Reader, std::uint8_t* Buffer) {
     try {
       for (;;) {
-        std::uint64_t Index = 0;
-        {
-          std::unique_lock Lock(FMutex);
-          ++FRoomWaiters;
-          FRoom.wait(Lock, [this] { return FStopped || FNext >= FParts || FNext < FTaken + FWindow; });
-          --FRoomWaiters;
-          if (FStopped || FNext >= FParts) return;
-          Index = FNext++;
-        }
-        TPartResult Result = ReadPart(Reader, Index, Buffer);
-        bool Wake = false;
-        {
-          const std::lock_guard Lock(FMutex);
-          Put(Index, std::move(Result));
-          // The calling thread waits only for the part it takes next.
-          Wake = FTakerWaits && Index == FTaken;
-        }
-        if (Wake) FPartReady.notify_one();
+        const std::uint64_t Index = FNext++;
+        if (FStopped || Index >= FParts || !WaitForRoom(Index)) return;
+        Put(Index, ReadPart(Reader, Index, Buffer));
+        // The calling thread waits only for the part it takes next.
+        if (FTakerWaits && Index == FTaken) Wake(FPartReady, false);
       }
     } catch (...) {
       // Nothing may leave a thread's function: the calling thread throws it.
-      const std::lock_guard Lock(FMutex);
-      if (!FBroken) FBroken = std::current_exception();
-      FPartReady.notify_one();
-      FRoom.notify_all();
+      {
+        const std::lock_guard Lock(FMutex);
+        if (!FBroken) FBroken = std::current_exception();
+      }
+      FIsBroken = true;
+      Wake(FPartReady, false);
     }
+  }
+
+  // False when the reading stops first.
+  bool WaitForRoom(std::uint64_t Index) {
+    if (Index < FTaken + FWindow) return true;
+    std::unique_lock Lock(FMutex);
+    ++FRoomWaiters;
+    FRoom.wait(Lock, [&] { return FStopped || Index < FTaken + FWindow; });
+    --FRoomWaiters;
+    return !FStopped;
   }
 
   // Reads part Index whole, or up to the end of the file or the read that failed or
@@ -187,44 +201,58 @@ class TPartReading {
   }
 
   void Put(std::uint64_t Index, TPartResult&& Result) {
-    TPartResult& Slot = FSlots[Index % FWindow];
-    Slot = std::move(Result);
+    TSlot& Slot = FSlots[Index % FWindow];
+    Slot.Result = std::move(Result);
     Slot.Ready = true;
+  }
+
+  // A part that no thread has begun, within the room there is; false when there is none.
+  bool Claim(std::uint64_t& Index) {
+    std::uint64_t Next = FNext;
+    while (Next < FParts && Next < FTaken + FWindow) {
+      if (FNext.compare_exchange_weak(Next, Next + 1)) {
+        Index = Next;
+        return true;
+      }
+    }
+    return false;
   }
 
   // The result of part Index, once it is read. Until then the calling thread reads
   // the next part that no thread has begun itself, with Reader into Buffer (nullptr:
-  // it does not), and waits only when there is none: each wait and wake-up is a
-  // system call, and on a virtual machine a wake-up on another processor costs tens
-  // of microseconds.
+  // it does not), and waits only when there is none.
   TPartResult Take(std::uint64_t Index, platform::TFileReader& Reader, std::uint8_t* Buffer) {
-    TPartResult Part;
-    bool Wake = false;
-    {
-      std::unique_lock Lock(FMutex);
-      TPartResult& Slot = FSlots[Index % FWindow];
-      while (!Slot.Ready) {
-        if (FBroken) std::rethrow_exception(FBroken);
-        if (Buffer != nullptr && FNext < FParts && FNext < FTaken + FWindow) {
-          const std::uint64_t Own = FNext++;
-          Lock.unlock();
-          TPartResult Result = ReadPart(Reader, Own, Buffer);
-          Lock.lock();
-          Put(Own, std::move(Result));
-          continue;
-        }
-        FTakerWaits = true;
-        FPartReady.wait(Lock);
-        FTakerWaits = false;
+    TSlot& Slot = FSlots[Index % FWindow];
+    while (!Slot.Ready) {
+      if (FIsBroken) {
+        const std::lock_guard Lock(FMutex);
+        std::rethrow_exception(FBroken);
       }
-      Part = std::move(Slot);
-      Slot.Ready = false;
-      ++FTaken;
-      Wake = FRoomWaiters > 0;
+      if (std::uint64_t Own = 0; Buffer != nullptr && Claim(Own)) {
+        Put(Own, ReadPart(Reader, Own, Buffer));
+        continue;
+      }
+      std::unique_lock Lock(FMutex);
+      FTakerWaits = true;
+      FPartReady.wait(Lock, [&] { return Slot.Ready || FIsBroken; });
+      FTakerWaits = false;
     }
-    // One slot is free: room for one thread.
-    if (Wake) FRoom.notify_one();
+    TPartResult Part = std::move(Slot.Result);
+    Slot.Ready = false;
+    FTaken = Index + 1;
+    // One slot is free again.
+    if (FRoomWaiters > 0) Wake(FRoom, true);
     return Part;
+  }
+
+  // Wakes the waiters of Condition: one, or All.
+  void Wake(std::condition_variable& Condition, bool All) {
+    { const std::lock_guard Lock(FMutex); }
+    if (All) {
+      Condition.notify_all();
+    } else {
+      Condition.notify_one();
+    }
   }
 
   TTextLookup& FLookup;
@@ -237,16 +265,17 @@ class TPartReading {
   const bool FFirstMidUnit;    // UTF-16: the first part starts with the second byte of a unit
   const std::size_t FWindow;   // slots: results held at once
 
-  std::mutex FMutex;                    // guards what follows, up to the threads
-  std::condition_variable FPartReady;   // a slot got its result, or a thread failed
-  std::condition_variable FRoom;        // a slot is free again, or the reading stops
-  std::vector<TPartResult> FSlots;      // part i's result in slot i % FWindow
-  std::uint64_t FNext = 0;              // the next part that no thread has begun
-  std::uint64_t FTaken = 0;             // parts taken in order
-  bool FTakerWaits = false;             // the calling thread waits for part FTaken
-  std::size_t FRoomWaiters = 0;         // threads that wait for a free slot
-  bool FStopped = false;
-  std::exception_ptr FBroken;           // what a thread threw outside a part's reading
+  const std::unique_ptr<TSlot[]> FSlots;     // part i's result in slot i % FWindow
+  std::atomic<std::uint64_t> FNext{0};       // the next part that no thread has begun
+  std::atomic<std::uint64_t> FTaken{0};      // parts taken in order
+  std::atomic<bool> FStopped{false};
+  std::atomic<bool> FTakerWaits{false};      // the calling thread waits for part FTaken
+  std::atomic<std::size_t> FRoomWaiters{0};  // threads that wait for a free slot
+  std::atomic<bool> FIsBroken{false};        // a thread threw outside a part's reading
+  std::mutex FMutex;                         // for the waits, and guards FBroken
+  std::condition_variable FPartReady;        // a part that the calling thread waits for is read
+  std::condition_variable FRoom;             // a slot is free again, or the reading stops
+  std::exception_ptr FBroken;                // what a thread threw outside a part's reading
 
   std::vector<std::unique_ptr<platform::TFileReader>> FReaders;
   std::vector<TReadBlock> FBuffers;
@@ -264,7 +293,11 @@ bool LookupInParts(TTextLookup& Lookup, platform::TFile& File, const TLookupOpti
     return false;
   }
   const std::uint64_t End = Offset + std::min(Size - Offset, Lookup.BytesThatMayBeNeeded());
-  if ((End - Offset) / 2 < Options.PartSize) return false;
+  // A thread for each few parts that may be needed, so that starting it pays.
+  const std::uint64_t Parts = (End - Offset) / Options.PartSize;
+  const std::size_t Threads =
+      static_cast<std::size_t>(std::min<std::uint64_t>(Options.Threads, Parts / std::max<std::size_t>(Options.PartsPerThread, 1)));
+  if (Parts < 2 || Threads == 0) return false;
   std::unique_ptr<platform::TFileReader> Reader;
   std::optional<TPartReading> Reading;
   // The calling thread reads parts too, into the block when a part fits.
@@ -277,8 +310,8 @@ bool LookupInParts(TTextLookup& Lookup, platform::TFile& File, const TLookupOpti
       OwnPartBuffer = TryNewReadBlock(Options.PartSize);
       PartBuffer = OwnPartBuffer.get();
     }
-    Reading.emplace(Lookup, Options.PartSize, Offset, End, Options.Threads);
-    for (std::size_t k = 0; k < Options.Threads; ++k) {
+    Reading.emplace(Lookup, Options.PartSize, Offset, End, Threads);
+    for (std::size_t k = 0; k < Threads; ++k) {
       std::unique_ptr<platform::TFileReader> Own = File.OpenReader();
       if (!Own || !Reading->AddThread(std::move(Own), Options.StartThread)) break;
     }

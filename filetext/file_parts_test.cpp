@@ -26,7 +26,8 @@ constexpr int kOutOfMemory = -3;
 constexpr int ReadFailed(int Code) { return -1000 - Code; }
 
 // How a lookup reads the file: the threads for parts (0: in order alone), the size
-// of a part, of each read in order, and the bytes read in order before parts.
+// of a part, of each read in order, and the bytes read in order before parts. Every
+// thread is started that has a part to read.
 struct TReading {
   std::size_t Threads = 0;
   std::size_t PartSize = kPartSize;
@@ -52,6 +53,7 @@ int LookupAt(std::string_view Data, std::int64_t Position, const TReading& Readi
   Options.Threads = Reading.Threads;
   Options.PartSize = Reading.PartSize;
   Options.PartsAfter = Reading.PartsAfter;
+  Options.PartsPerThread = 1;
   Options.StartThread = Start;
   const platform::TAnsiCodePage Ansi = CodePage();
   try {
@@ -292,6 +294,7 @@ TEST(FileTextParts, NoPartIsReadThatCannotHoldThePosition) {
     Options.PartSize = Reading.PartSize;
     Options.BlockSize = Reading.BlockSize;
     Options.PartsAfter = Reading.PartsAfter;
+    Options.PartsPerThread = 1;
     const platform::TAnsiCodePage Ansi = Case.CodePage();
     EXPECT_EQ(LookupFileText(File, Ansi, Position, Options), u'a');
     EXPECT_LE(File.FurthestRead(), Case.MostRead);

@@ -21,6 +21,9 @@ inline constexpr std::size_t kFirstReadSize = 16 * 1024;
 inline constexpr std::uint64_t kPartsAfter = 2 << 20;
 /// Bytes of each part, read at once by one thread.
 inline constexpr std::size_t kPartSize = 256 * 1024;
+/// Parts that may still be needed for each thread started: a thread costs more to
+/// start, and its buffer to touch, than reading a few parts in order.
+inline constexpr std::size_t kPartsPerThread = 16;
 /// The most threads that read parts, the calling thread among them: beyond about
 /// eight, the copies from the system's cache take all the memory bandwidth there is.
 inline constexpr std::size_t kMostPartReaders = 8;
@@ -38,6 +41,7 @@ struct TLookupOptions {
   std::size_t Threads = 0;
   std::uint64_t PartsAfter = kPartsAfter;
   std::size_t PartSize = kPartSize;
+  std::size_t PartsPerThread = kPartsPerThread;
   TThreadStart StartThread;  ///< empty: platform::StartWorkerThread
 };
 

@@ -72,8 +72,11 @@ TEST_F(FileLookupTest, EveryFailureOfTheLoadGivesTheLoadFailureMessage) {
 // the calling thread's among them, up to the most that pay; on one processor it
 // reads in order alone. The answers are the same.
 TEST_F(FileLookupTest, LargeFilesAreReadInPartsOnTheProcessorsThereAre) {
+  // Enough parts for the most threads.
+  const std::size_t Size =
+      filetext::kPartsAfter + filetext::kMostPartReaders * filetext::kPartsPerThread * filetext::kPartSize;
   std::string Data;
-  while (Data.size() < 3 * filetext::kPartsAfter) Data += "Zeile\r\n";
+  while (Data.size() < Size) Data += "Zeile\r\n";
   Data += "Ende";
   Fake.System.Files[u"Datei.txt"] = Data;
   Fake.System.FileScript.Regular = true;
