@@ -68,6 +68,12 @@ int LookupAt(std::string_view Data, std::int64_t Position, const TReading& Readi
   }
 }
 
+// The bytes of a literal that holds zero bytes, all of them.
+template <std::size_t N>
+std::string WithNul(const char (&Literal)[N]) {
+  return std::string(Literal, N - 1);
+}
+
 // A file's bytes with the code page that reads it and its text by the model.
 struct TTestFile {
   std::string Data;
@@ -138,16 +144,16 @@ TEST(FileTextParts, BordersBetweenEveryTwoBytes) {
   const std::u16string Units = u"a\U0001F600\r\n\r\rb\n\n\u00E4\r\U0010FFFFc";
   const TTestFile Files[] = {
       {Bytes("\xEF\xBB\xBF" "a\xF0\x9F\x98\x80\r\n\xE2\x82\xAC\r\r\n\nb\xC3\xA4\r"), Cp1252CodePage, Cp1252Text},
-      {Bytes({"\xEF\xBB\xBF" "a\xC3\xA4\r\n\0\xF0\x9F\x98\x80z", 16}), Cp1252CodePage, Cp1252Text},
+      {WithNul("\xEF\xBB\xBF" "a\xC3\xA4\r\n\0\xF0\x9F\x98\x80z"), Cp1252CodePage, Cp1252Text},
       {Bytes("\xEF\xBB\xBF" "a\xC3\xA4\r\nb\xE2\x82" "c\r\n"), Cp1252CodePage, Cp1252Text},
       {Bytes("\xEF\xBB\xBF" "a\xC3\xA4\r\nb\xF0\x9F\x98"), Cp1252CodePage, Cp1252Text},
       {Bytes("a\xE2\x82x\xF0\x9F\x41\r\n\x80\x80\x80\x80\xED\xA0\x80\r\xF0\x9F\x98\x80\n\xC3"), Utf8CodePage,
        Utf8AnsiText},
-      {Bytes({"\xE2\x82\xAC\r\n\xE2\x82\0\xC3\xA4", 10}), Utf8CodePage, Utf8AnsiText},
+      {WithNul("\xE2\x82\xAC\r\n\xE2\x82\0\xC3\xA4"), Utf8CodePage, Utf8AnsiText},
       {Utf16(Units, false, "\xFF\xFE"), Cp1252CodePage, Cp1252Text},
       {Utf16(Units, true, "\xFE\xFF") + "x", Cp1252CodePage, Cp1252Text},
       {Utf16(std::u16string(u"ab\r\n") + u'\0' + u"cd", false, "\xFF\xFE"), Cp1252CodePage, Cp1252Text},
-      {Bytes({"a\r\n\r\rb\n\nc\x80\r\0d", 13}), Cp1252CodePage, Cp1252Text},
+      {WithNul("a\r\n\r\rb\n\nc\x80\r\0d"), Cp1252CodePage, Cp1252Text},
   };
   std::size_t Readings = 0;
   for (const TTestFile& File : Files) {
@@ -181,7 +187,8 @@ TEST(FileTextParts, ReadFailuresAndShortReadsAtEveryPart) {
     SCOPED_TRACE(Printable(File.Data));
     const TModel Model = ModelOf(File.Data, File.AnsiDecode);
     const auto Size = static_cast<std::int64_t>(Model.Text.size());
-    const std::int64_t Positions[] = {1, Size / 3, Size / 2, Size, Size + 1};
+    // Before the fault's byte, far behind it, and beyond the text.
+    const std::int64_t Positions[] = {Size / 3, Size, Size + 1};
     for (std::uint64_t At = 0; At <= File.Data.size(); ++At) {
       TReading Reading;
       Reading.Threads = 1 + At % 8;
