@@ -269,6 +269,42 @@ TEST(FileTextParts, ThreadsOrReadersThatCannotBeHadMeanFewerThreads) {
   }
 }
 
+// No thread outlives the lookup, whether it answers, fails or throws what a thread
+// met.
+TEST(FileTextParts, EveryThreadHasEndedWhenTheLookupReturnsOrThrows) {
+  using platform::test::TReadFault;
+  std::string Data = "\xEF\xBB\xBF";
+  while (Data.size() < 5000) Data += "Gr\xC3\xBC\xC3\x9F" "e\r\n";
+  std::atomic<int> Running{0};
+  std::atomic<int> Started{0};
+  const TThreadStart Start = [&](std::function<void()> Work, std::thread& Thread) {
+    return platform::StartWorkerThread(
+        [&Running, &Started, Work = std::move(Work)] {
+          ++Running;
+          ++Started;
+          Work();
+          --Running;
+        },
+        Thread);
+  };
+  TReading Reading;
+  Reading.Threads = 6;
+  Reading.PartSize = 16;
+  Reading.BlockSize = 16;
+  for (const TReadFault Fault : {TReadFault::None, TReadFault::Error, TReadFault::Throws}) {
+    SCOPED_TRACE(static_cast<int>(Fault));
+    TFakeFileScript Script;
+    Script.Fault = Fault;
+    Script.FaultCode = 23;
+    Script.FaultAt = 4000;
+    Started = 0;
+    const int Expected = Fault == TReadFault::None ? 'r' : Fault == TReadFault::Error ? ReadFailed(23) : kOutOfMemory;
+    EXPECT_EQ(LookupAt(Data, 2, Reading, BestScanKernels(), Cp1252CodePage, Script, nullptr, Start), Expected);
+    EXPECT_GT(Started, 0);
+    EXPECT_EQ(Running, 0);
+  }
+}
+
 // Without a UTF-8 mark no byte is read that cannot hold the position: at least one
 // code unit for each byte of a single-byte code page, each two of UTF-16 and each
 // three of UTF-8. After a UTF-8 mark the whole file is read.
