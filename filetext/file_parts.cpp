@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <memory>
@@ -19,11 +20,14 @@
 namespace filetext {
 namespace {
 
-// Results that the threads may hold ahead of the part taken next, for each thread:
-// enough that a thread seldom waits for the parts before to be taken. Each wait and
-// each wake-up is a system call, and on a virtual machine a wake-up on another
-// processor costs tens of microseconds.
-constexpr std::size_t kPartsAheadPerThread = 32;
+// Results that may be held ahead of the part taken next, for each thread: enough
+// that the threads go on while the calling thread is held up (the system gives its
+// processor to another process for a while), and seldom wait for it.
+constexpr std::size_t kPartsAheadPerThread = 64;
+// How long the calling thread waits for a part that a thread is reading before it
+// reads that part itself: a part takes some tens of microseconds to read, so a
+// thread that takes longer is held up, maybe for milliseconds.
+constexpr std::chrono::microseconds kTakeOverAfter{500};
 
 // What a thread found in one part.
 struct TPartResult {
@@ -35,13 +39,18 @@ struct TPartResult {
 };
 
 // The result of one part, in the ring of results that the calling thread takes in
-// order. A thread writes Result, then sets Ready; the calling thread takes Result,
-// then clears Ready before it counts the part taken (FTaken), after which a thread
-// may write the slot again for a later part.
+// order. State tells whose the slot is: free (0), or claimed by a thread for part i,
+// being written for part i, or holding part i's result (i * 4 + the stage). Every
+// change of hands is a compare-and-exchange, so that of a thread and the calling
+// thread, which may read a held-up thread's part itself, only one writes Result.
 struct TSlot {
-  std::atomic<bool> Ready{false};
+  std::atomic<std::uint64_t> State{0};
   TPartResult Result;
 };
+
+enum TStage : std::uint64_t { kClaimed = 1, kWriting = 2, kReady = 3 };
+
+constexpr std::uint64_t StateOf(std::uint64_t Index, TStage Stage) { return 4 * Index + Stage; }
 
 // Feeds Lookup the file's bytes [From, To) in order, no more than it needs. False
 // when the file ends before To.
@@ -62,17 +71,18 @@ bool FeedInOrder(TTextLookup& Lookup, platform::TFileReader& Reader, std::uint64
 
 // The parts of the bytes [First, End) of a file, read and counted by threads, each
 // with a reader and a buffer of its own, and taken in order by the calling thread,
-// which alone touches the lookup. The threads read at most a few parts ahead of the
+// which alone touches the lookup. The threads read at most some parts ahead of the
 // one taken next, so memory stays the same whatever the file's size; every thread
 // has ended when the reading is destroyed.
 //
 // A part is claimed, its result handed over and taken with atomic operations
-// alone; a thread waits, on the mutex's condition, only when it is too far ahead,
-// and the calling thread only when every part that may be read is being read. Each
-// wait and each wake-up is a system call, and on a virtual machine a wake-up on
-// another processor costs tens of microseconds. Whoever has made a waiter's
-// condition true wakes it after taking the mutex once, so that the wake-up cannot
-// fall between the waiter's test and its wait.
+// alone. The calling thread reads parts itself while the part it takes next is
+// being read, and a part that a held-up thread is reading; it waits only while a
+// thread is about to finish that part. A thread waits only when it is too far
+// ahead. Each wait and each wake-up is a system call, and on a virtual machine a
+// wake-up on another processor costs tens of microseconds. Whoever has made a
+// waiter's condition true wakes it after taking the mutex once, so that the wake-up
+// cannot fall between the waiter's test and its wait.
 class TPartReading {
  public:
   TPartReading(TTextLookup& Lookup, std::size_t PartSize, std::uint64_t First, std::uint64_t End,
@@ -86,6 +96,7 @@ class TPartReading {
         FParts((End - First + PartSize - 1) / PartSize),
         FFirstMidUnit(Lookup.StartsMidUnit(0)),
         FWindow(kPartsAheadPerThread * Threads),
+        FWakeEvery(std::max<std::size_t>(FWindow / 8, 1)),
         FSlots(std::make_unique<TSlot[]>(FWindow)) {
     // Room for every thread now, so that none is started that could not be kept.
     FReaders.reserve(Threads);
@@ -121,9 +132,9 @@ class TPartReading {
   std::size_t Threads() const { return FThreads.size(); }
 
   // Takes every part's count in order, until the lookup needs no more, reading parts
-  // too with Reader into PartBuffer (nullptr: it does not); a part that must be
-  // decoded byte by byte is read again into Block. Then reads on in order past the
-  // parts: the file may have grown since its size was taken.
+  // too with Reader into PartBuffer (FPartSize bytes); a part that must be decoded
+  // byte by byte is read again into Block. Then reads on in order past the parts:
+  // the file may have grown since its size was taken.
   void TakeParts(platform::TFileReader& Reader, std::uint8_t* PartBuffer, std::uint8_t* Block,
                  std::size_t BlockSize) {
     for (std::uint64_t Index = 0; Index < FParts; ++Index) {
@@ -145,13 +156,21 @@ class TPartReading {
 
  private:
   // A thread's work: the next part that no thread has begun, once there is room for
-  // its result.
+  // its result. A part that the calling thread has taken over meanwhile is left.
   void ReadParts(platform::TFileReader& Reader, std::uint8_t* Buffer) {
     try {
       for (;;) {
         const std::uint64_t Index = FNext++;
         if (FStopped || Index >= FParts || !WaitForRoom(Index)) return;
-        Put(Index, ReadPart(Reader, Index, Buffer));
+        if (Index < FTaken) continue;  // the calling thread has read it itself
+        TSlot& Slot = FSlots[Index % FWindow];
+        std::uint64_t Free = 0;
+        if (!Slot.State.compare_exchange_strong(Free, StateOf(Index, kClaimed))) continue;
+        TPartResult Result = ReadPart(Reader, Index, Buffer);
+        std::uint64_t Claimed = StateOf(Index, kClaimed);
+        if (!Slot.State.compare_exchange_strong(Claimed, StateOf(Index, kWriting))) continue;
+        Slot.Result = std::move(Result);
+        Slot.State = StateOf(Index, kReady);
         // The calling thread waits only for the part it takes next.
         if (FTakerWaits && Index == FTaken) Wake(FPartReady, false);
       }
@@ -200,10 +219,77 @@ class TPartReading {
     return Result;
   }
 
-  void Put(std::uint64_t Index, TPartResult&& Result) {
+  // The result of part Index, once it is read. Until then the calling thread reads
+  // parts itself with Reader into Buffer: the next that no thread has begun, or,
+  // when there is none, the part itself once the thread that reads it has taken too
+  // long.
+  TPartResult Take(std::uint64_t Index, platform::TFileReader& Reader, std::uint8_t* Buffer) {
     TSlot& Slot = FSlots[Index % FWindow];
+    TPartResult Part;
+    for (;;) {
+      const std::uint64_t State = Slot.State;
+      if (State == StateOf(Index, kReady)) {
+        Part = std::move(Slot.Result);
+        break;
+      }
+      if (FIsBroken) {
+        const std::lock_guard Lock(FMutex);
+        std::rethrow_exception(FBroken);
+      }
+      if (State == StateOf(Index, kWriting)) {
+        std::this_thread::yield();  // a thread is handing it over
+        continue;
+      }
+      if (State != StateOf(Index, kClaimed)) {
+        // Nobody reads it: read it here, and let no thread begin it afterwards.
+        if (TakeOver(Slot, Index, State)) {
+          for (std::uint64_t Next = FNext; Next <= Index && !FNext.compare_exchange_weak(Next, Index + 1);) {
+          }
+          Part = ReadPart(Reader, Index, Buffer);
+          break;
+        }
+        continue;
+      }
+      if (std::uint64_t Ahead = 0; Claim(Ahead)) {
+        ReadAhead(Reader, Ahead, Buffer);
+        continue;
+      }
+      if (!WaitFor(Slot, State)) {
+        std::uint64_t Claimed = State;
+        if (Slot.State.compare_exchange_strong(Claimed, StateOf(Index, kWriting))) {
+          Part = ReadPart(Reader, Index, Buffer);
+          break;
+        }
+      }
+    }
+    Slot.State = 0;
+    FTaken = Index + 1;
+    // The threads that wait for room are woken once an eighth of the slots is free,
+    // not for each slot: a wake-up costs the calling thread more than taking a part,
+    // and so many would keep the threads waiting for it.
+    if (FTaken % FWakeEvery == 0 && FRoomWaiters > 0) Wake(FRoom, true);
+    return Part;
+  }
+
+  // Makes the slot, which holds State (free, or left by a thread held up so long that
+  // its part was taken meanwhile), the calling thread's for part Index; false when
+  // it changed meanwhile.
+  bool TakeOver(TSlot& Slot, std::uint64_t Index, std::uint64_t State) {
+    if (State % 4 == kWriting) {
+      std::this_thread::yield();  // a held-up thread is writing its stale result
+      return false;
+    }
+    return Slot.State.compare_exchange_strong(State, StateOf(Index, kWriting));
+  }
+
+  // Reads part Ahead, which no thread has begun, and puts its result in its slot.
+  void ReadAhead(platform::TFileReader& Reader, std::uint64_t Ahead, std::uint8_t* Buffer) {
+    TSlot& Slot = FSlots[Ahead % FWindow];
+    TPartResult Result = ReadPart(Reader, Ahead, Buffer);
+    for (std::uint64_t State = Slot.State; !TakeOver(Slot, Ahead, State); State = Slot.State) {
+    }
     Slot.Result = std::move(Result);
-    Slot.Ready = true;
+    Slot.State = StateOf(Ahead, kReady);
   }
 
   // A part that no thread has begun, within the room there is; false when there is none.
@@ -218,31 +304,14 @@ class TPartReading {
     return false;
   }
 
-  // The result of part Index, once it is read. Until then the calling thread reads
-  // the next part that no thread has begun itself, with Reader into Buffer (nullptr:
-  // it does not), and waits only when there is none.
-  TPartResult Take(std::uint64_t Index, platform::TFileReader& Reader, std::uint8_t* Buffer) {
-    TSlot& Slot = FSlots[Index % FWindow];
-    while (!Slot.Ready) {
-      if (FIsBroken) {
-        const std::lock_guard Lock(FMutex);
-        std::rethrow_exception(FBroken);
-      }
-      if (std::uint64_t Own = 0; Buffer != nullptr && Claim(Own)) {
-        Put(Own, ReadPart(Reader, Own, Buffer));
-        continue;
-      }
-      std::unique_lock Lock(FMutex);
-      FTakerWaits = true;
-      FPartReady.wait(Lock, [&] { return Slot.Ready || FIsBroken; });
-      FTakerWaits = false;
-    }
-    TPartResult Part = std::move(Slot.Result);
-    Slot.Ready = false;
-    FTaken = Index + 1;
-    // One slot is free again.
-    if (FRoomWaiters > 0) Wake(FRoom, true);
-    return Part;
+  // Waits until the slot leaves State, for a while; false when it has not.
+  bool WaitFor(TSlot& Slot, std::uint64_t State) {
+    std::unique_lock Lock(FMutex);
+    FTakerWaits = true;
+    const bool Changed =
+        FPartReady.wait_for(Lock, kTakeOverAfter, [&] { return Slot.State != State || FIsBroken; });
+    FTakerWaits = false;
+    return Changed;
   }
 
   // Wakes the waiters of Condition: one, or All.
@@ -264,6 +333,7 @@ class TPartReading {
   const std::uint64_t FParts;
   const bool FFirstMidUnit;    // UTF-16: the first part starts with the second byte of a unit
   const std::size_t FWindow;   // slots: results held at once
+  const std::size_t FWakeEvery;  // parts taken between two wake-ups of the threads that wait for room
 
   const std::unique_ptr<TSlot[]> FSlots;     // part i's result in slot i % FWindow
   std::atomic<std::uint64_t> FNext{0};       // the next part that no thread has begun
@@ -309,6 +379,7 @@ bool LookupInParts(TTextLookup& Lookup, platform::TFile& File, const TLookupOpti
     if (Options.PartSize > BlockSize) {
       OwnPartBuffer = TryNewReadBlock(Options.PartSize);
       PartBuffer = OwnPartBuffer.get();
+      if (PartBuffer == nullptr) return false;
     }
     Reading.emplace(Lookup, Options.PartSize, Offset, End, Threads);
     for (std::size_t k = 0; k < Threads; ++k) {

@@ -232,8 +232,9 @@ TEST(FileTextParts, ReadFailuresAndShortReadsAtEveryPart) {
 }
 
 // Threads that cannot be started, and readers that cannot be opened for them, mean
-// fewer threads or none: the same answers, and a thread for each reader but the
-// calling thread's.
+// fewer threads or none: the same answers. A reader is opened for the calling
+// thread, then one for each thread before it is started, until a reader cannot be
+// opened or a thread cannot be started.
 TEST(FileTextParts, ThreadsOrReadersThatCannotBeHadMeanFewerThreads) {
   std::string Data;
   while (Data.size() < 3000) Data += "Zeile mit \xE4 und \x80\r\n";
@@ -249,21 +250,79 @@ TEST(FileTextParts, ThreadsOrReadersThatCannotBeHadMeanFewerThreads) {
       TFakeFileScript Script;
       Script.Readers = Readers;
       for (const std::int64_t Position : {Last / 2, Last, Last + 1}) {
+        std::size_t Tried = 0;
         std::size_t Started = 0;
-        const TThreadStart Start = [&Started, Starts](std::function<void()> Work, std::thread& Thread) {
-          if (Started == Starts || !platform::StartWorkerThread(std::move(Work), Thread)) return false;
+        const TThreadStart Start = [&Tried, &Started, Starts](std::function<void()> Work, std::thread& Thread) {
+          if (Tried++ >= Starts || !platform::StartWorkerThread(std::move(Work), Thread)) return false;
           ++Started;
           return true;
         };
         TFakeFileRecord Record;
         EXPECT_EQ(LookupAt(Data, Position, Reading, BestScanKernels(), Cp1252CodePage, Script, &Record, Start),
                   Model.At(Position));
-        // A reader for each thread but the threads that did not start, of which one
-        // had its reader before.
-        const std::size_t Threads = Readers == 0 ? 0 : std::min({Starts, Reading.Threads, Readers - 1});
-        EXPECT_EQ(Started, Threads);
-        const bool OneFailed = Readers > 0 && Threads < Reading.Threads && Threads < Readers - 1;
-        EXPECT_EQ(Record.ReadersOpened, Readers == 0 ? 0 : 1 + Threads + (OneFailed ? 1 : 0));
+        const std::size_t ThreadReaders = Readers == 0 ? 0 : std::min(Readers - 1, Reading.Threads);
+        EXPECT_EQ(Started, std::min(Starts, ThreadReaders));
+        EXPECT_EQ(Tried, std::min(Starts + 1, ThreadReaders));
+        EXPECT_EQ(Record.ReadersOpened, Readers == 0 ? 0 : 1 + Tried);
+      }
+    }
+  }
+}
+
+// The threads read parts and hand them over, a thread held up in a part is not
+// waited for (the calling thread reads that part itself), and a part that a thread
+// hands over late is left: the model's answers, on a disk slow enough that the
+// threads read most parts.
+TEST(FileTextParts, ThreadsHandTheirPartsOverAndAreNotWaitedForWhenHeldUp) {
+  std::string Legacy;
+  std::string Utf8 = "\xEF\xBB\xBF";
+  std::u16string Units;
+  while (Legacy.size() < 3000) {
+    Legacy += "Gr\xFC\xDF" "e, \x84Zitat\x93 f\xFCr 5 \x80\r\n" "a\rb\n";
+    Utf8 += "Gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x98\x80 \xE2\x82\xAC\r\n" "a\rb\n";
+    Units += u"Grüße 😀 €\r\na\rb\n";
+  }
+  std::string Utf16 = "\xFF\xFE";
+  for (const char16_t Unit : Units) Utf16 += {static_cast<char>(Unit & 0xFF), static_cast<char>(Unit >> 8)};
+  const TTestFile Files[] = {
+      {Legacy, Cp1252CodePage, Cp1252Text},
+      {Legacy, Utf8CodePage, Utf8AnsiText},
+      {Utf8, Cp1252CodePage, Cp1252Text},
+      {Utf8 + "\xC3", Cp1252CodePage, Cp1252Text},
+      {Utf16, Cp1252CodePage, Cp1252Text},
+  };
+  for (const TTestFile& File : Files) {
+    SCOPED_TRACE(Printable(File.Data));
+    const TModel Model = ModelOf(File.Data, File.AnsiDecode);
+    const auto Last = static_cast<std::int64_t>(Model.Text.size());
+    TReading Reading;
+    Reading.Threads = 7;
+    Reading.PartSize = 16;
+    Reading.BlockSize = 64;
+    for (const std::uint64_t HeldAt : {std::uint64_t{0}, std::uint64_t{64}, std::uint64_t{64 + 16 * 40}}) {
+      TFakeFileScript Script;
+      Script.Regular = true;
+      Script.ReadDelay = std::chrono::microseconds(50);
+      Script.HeldAt = HeldAt;
+      Script.HeldFor = std::chrono::milliseconds(20);
+      for (const std::int64_t Position : {Last, Last + 1}) {
+        SCOPED_TRACE(std::to_string(HeldAt) + ", position " + std::to_string(Position));
+        TFakeFile Fake(File.Data, Script);
+        TLookupOptions Options;
+        Options.Threads = Reading.Threads;
+        Options.PartSize = Reading.PartSize;
+        Options.BlockSize = Reading.BlockSize;
+        Options.PartsAfter = 0;
+        Options.PartsPerThread = 1;
+        const platform::TAnsiCodePage Ansi = File.CodePage();
+        int Got = kFails;
+        try {
+          const std::optional<char16_t> Unit = LookupFileText(Fake, Ansi, Position, Options);
+          Got = Unit ? *Unit : kNotFound;
+        } catch (const runtime::EEncodingError&) {
+        }
+        EXPECT_EQ(Got, Model.At(Position));
+        EXPECT_GT(Fake.ReadsOnOtherThreads(), 0u);
       }
     }
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <thread>
 #include <utility>
 
 namespace platform::test {
@@ -45,6 +46,9 @@ std::unique_ptr<TFileReader> TFakeFile::OpenReader() {
 
 TIoResult TFakeFile::ReadAt(std::uint64_t Offset, void* Buffer, std::size_t Size, std::size_t& Got) const {
   Got = 0;
+  if (std::this_thread::get_id() != FMaker) ++FReadsOnOtherThreads;
+  if (FScript.ReadDelay.count() > 0) std::this_thread::sleep_for(FScript.ReadDelay);
+  if (FScript.HeldAt == Offset && !FHeld.exchange(true)) std::this_thread::sleep_for(FScript.HeldFor);
   std::uint64_t Limit = FContent.size();
   if (FScript.Fault != TReadFault::None) {
     const std::uint64_t FaultEnd = FScript.FaultAt + std::min(FScript.FaultLength, UINT64_MAX - FScript.FaultAt);

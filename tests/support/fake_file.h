@@ -1,11 +1,13 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/system.h"
@@ -42,6 +44,12 @@ struct TFakeFileScript {
   std::size_t Readers = SIZE_MAX;
   /// The most bytes one read gives (0: as many as asked for and there are).
   std::size_t MostPerRead = 0;
+  /// Each read at an offset waits this long first, as on a slow disk.
+  std::chrono::microseconds ReadDelay{0};
+  /// The first read that starts at byte HeldAt waits HeldFor first, as a thread that
+  /// the system holds up.
+  std::optional<std::uint64_t> HeldAt;
+  std::chrono::milliseconds HeldFor{0};
 };
 
 /// What the fake files of a test have been asked, on the thread that opened them.
@@ -61,6 +69,8 @@ class TFakeFile : public TFile {
 
   /// The end of the furthest bytes that any read has given.
   std::uint64_t FurthestRead() const { return FFurthest.load(); }
+  /// Reads made on threads other than the one that made the file.
+  std::uint64_t ReadsOnOtherThreads() const { return FReadsOnOtherThreads.load(); }
 
   /// A read of the bytes from Offset by the script; any thread may call it.
   TIoResult ReadAt(std::uint64_t Offset, void* Buffer, std::size_t Size, std::size_t& Got) const;
@@ -71,7 +81,10 @@ class TFakeFile : public TFile {
   TFakeFileRecord* FRecord;
   std::uint64_t FOffset = 0;
   std::size_t FReadersOpened = 0;
+  const std::thread::id FMaker = std::this_thread::get_id();
   mutable std::atomic<std::uint64_t> FFurthest{0};
+  mutable std::atomic<std::uint64_t> FReadsOnOtherThreads{0};
+  mutable std::atomic<bool> FHeld{false};
 };
 
 }  // namespace platform::test
