@@ -10,7 +10,9 @@
 
 namespace filetext {
 
-std::size_t PartThreads(std::size_t Processors) { return std::min(std::max<std::size_t>(Processors, 1), kMostPartReaders) - 1; }
+std::size_t PartThreads(std::size_t Processors) {
+  return std::min(std::max<std::size_t>(Processors, 1), kMostPartReaders) - 1;
+}
 
 std::optional<char16_t> LookupFileText(platform::TFile& File, const platform::TAnsiCodePage& Ansi,
                                        std::int64_t Position, const TLookupOptions& Options) {

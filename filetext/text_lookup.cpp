@@ -263,8 +263,9 @@ bool TTextLookup::TakePart(const TPartCount& Part) {
   // core's first bytes, or is ill-formed there.
   if (FPendingSize > 0 || !Part.Core.Valid) return false;
   const std::size_t CoreSize = Part.Size - Part.HeadSize - Part.TailSize;
+  // After the answer only UTF-8 after a mark is still read, and only its validity
+  // matters, which the count has checked.
   if (CoreSize > 0 && !FKnown) {
-    // After the answer only UTF-8 after a mark is still read, and only its validity matters.
     TRunCount Count = Part.Core;
     if (FPrevCR && Part.CoreStartsWithLF && !Count.HasNul) Count.Units -= 2;
     if (!SkipRun(Count)) return false;
