@@ -120,7 +120,12 @@ class TPartReading {
     if (!Buffer) return false;
     platform::TFileReader& Own = *Reader;
     std::uint8_t* Into = Buffer.get();
-    std::function<void()> Work = [this, &Own, Into] { ReadParts(Own, Into); };
+    std::function<void()> Work = [this, &Own, Into] {
+      // The system may have given the new thread the processor of the calling
+      // thread, which starts the others: it gives it back first.
+      std::this_thread::yield();
+      ReadParts(Own, Into);
+    };
     std::thread Thread;
     if (!(Start ? Start(std::move(Work), Thread) : platform::StartWorkerThread(std::move(Work), Thread))) return false;
     FReaders.push_back(std::move(Reader));
