@@ -367,6 +367,14 @@ TEST(FileTextParts, EveryThreadHasEndedWhenTheLookupReturnsOrThrows) {
   }
 }
 
+// A thread for each processor but the calling thread's, up to the most readers that
+// pay; none on one processor.
+TEST(FileTextParts, ThreadsFollowTheProcessors) {
+  const std::pair<std::size_t, std::size_t> Cases[] = {
+      {0, 0}, {1, 0}, {2, 1}, {4, 3}, {kMostPartReaders, kMostPartReaders - 1}, {64, kMostPartReaders - 1}};
+  for (const auto& [Processors, Threads] : Cases) EXPECT_EQ(PartThreads(Processors), Threads) << Processors;
+}
+
 // Without a UTF-8 mark no byte is read that cannot hold the position: at least one
 // code unit for each byte of a single-byte code page, each two of UTF-16 and each
 // three of UTF-8. After a UTF-8 mark the whole file is read.

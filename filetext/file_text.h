@@ -24,9 +24,10 @@ inline constexpr std::size_t kPartSize = 256 * 1024;
 /// Parts that may still be needed for each thread started: a thread costs more to
 /// start, and its buffer to touch, than reading a few parts in order.
 inline constexpr std::size_t kPartsPerThread = 16;
-/// The most threads that read parts, the calling thread among them: beyond about
-/// eight, the copies from the system's cache take all the memory bandwidth there is.
-inline constexpr std::size_t kMostPartReaders = 8;
+/// The most threads that read parts, the calling thread among them. Reading alone
+/// gains nothing beyond about eight threads, when the copies from the system's cache
+/// take all the memory bandwidth there is; counting as well, a few more still pay.
+inline constexpr std::size_t kMostPartReaders = 12;
 
 /// Starts Work on a thread of its own, in Thread; false when none can be started.
 using TThreadStart = std::function<bool(std::function<void()> Work, std::thread& Thread)>;

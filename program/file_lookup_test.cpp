@@ -69,27 +69,25 @@ TEST_F(FileLookupTest, EveryFailureOfTheLoadGivesTheLoadFailureMessage) {
 }
 
 // A large regular file is read in parts on the processors the process may run on,
-// the calling thread's among them, up to the most that pay; on one processor it
-// reads in order alone. The answers are the same.
+// the calling thread's among them; on one processor it reads in order alone. The
+// answers are the same.
 TEST_F(FileLookupTest, LargeFilesAreReadInPartsOnTheProcessorsThereAre) {
-  // Enough parts for the most threads.
-  const std::size_t Size =
-      filetext::kPartsAfter + filetext::kMostPartReaders * filetext::kPartsPerThread * filetext::kPartSize;
+  // Enough parts for a thread on each of four processors.
+  const std::size_t Size = filetext::kPartsAfter + 4 * filetext::kPartsPerThread * filetext::kPartSize;
   std::string Data;
   while (Data.size() < Size) Data += "Zeile\r\n";
   Data += "Ende";
   Fake.System.Files[u"Datei.txt"] = Data;
   Fake.System.FileScript.Regular = true;
   const auto Last = static_cast<std::int32_t>(Data.size() + 2);
-  for (const std::size_t Processors : {std::size_t{1}, std::size_t{2}, std::size_t{4}, std::size_t{64}}) {
+  for (const std::size_t Processors : {1u, 2u, 4u}) {
     SCOPED_TRACE(Processors);
     Fake.System.Processors = Processors;
     Fake.System.FileRecord.ReadersOpened = 0;
     EXPECT_EQ(Run(Last), "Das Zeichen \"\n\" an Position " + text::Utf16ToUtf8(GroupThousands(Last)) +
                              " hat den ASCII-Wert 10.\r\n");
     // A reader for each thread, the calling thread's among them.
-    EXPECT_EQ(Fake.System.FileRecord.ReadersOpened,
-              Processors == 1 ? 0 : std::min(Processors, filetext::kMostPartReaders));
+    EXPECT_EQ(Fake.System.FileRecord.ReadersOpened, Processors == 1 ? 0 : Processors);
   }
 }
 
