@@ -2,7 +2,7 @@
 // file's text, as the program finds it, without banner and report.
 //
 //   lookup_bench FILE POSITION [kernels=NAME] [block=BYTES] [ansi=utf8] [threads=N]
-//                [after=BYTES] [part=BYTES]
+//                [after=BYTES] [part=BYTES] [perthread=PARTS]
 //   lookup_bench FILE read [threads=N] [part=BYTES]
 //
 // Prints the unit in decimal, "-" when the text is shorter, or the failure.
@@ -12,7 +12,8 @@
 // the build machine may not load under an emulator). "threads=" sets the threads
 // that read parts (0: the file is read in order alone; default as the program, by
 // the processors the process may run on), "after=" the bytes read in order before
-// parts, "part=" the size of a part. With "read" in place of the position it only
+// parts, "part=" the size of a part, "perthread=" the parts that may be needed for
+// each thread started. With "read" in place of the position it only
 // reads the whole file in parts at their offsets, as the lookup's threads do, and
 // counts nothing: the bound that reading alone sets. It prints the bytes read.
 #include <atomic>
@@ -65,7 +66,7 @@ int main(int ArgC, char** ArgV) {
   if (ArgC < 3) {
     std::fprintf(stderr,
                  "usage: %s FILE POSITION [kernels=NAME] [block=BYTES] [ansi=utf8] [threads=N] [after=BYTES]"
-                 " [part=BYTES]\n",
+                 " [part=BYTES] [perthread=PARTS]\n",
                  ArgV[0]);
     return 2;
   }
@@ -88,6 +89,9 @@ int main(int ArgC, char** ArgV) {
     if (Argument.rfind("threads=", 0) == 0) Options.Threads = std::strtoull(Argument.c_str() + 8, nullptr, 10);
     if (Argument.rfind("after=", 0) == 0) Options.PartsAfter = std::strtoull(Argument.c_str() + 6, nullptr, 10);
     if (Argument.rfind("part=", 0) == 0) Options.PartSize = std::strtoull(Argument.c_str() + 5, nullptr, 10);
+    if (Argument.rfind("perthread=", 0) == 0) {
+      Options.PartsPerThread = std::strtoull(Argument.c_str() + 10, nullptr, 10);
+    }
     if (Argument == "ansi=utf8") Ansi = platform::TUtf8CodePage{};
   }
   int ErrorCode = 0;

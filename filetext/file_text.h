@@ -21,9 +21,9 @@ inline constexpr std::size_t kFirstReadSize = 16 * 1024;
 inline constexpr std::uint64_t kPartsAfter = 2 << 20;
 /// Bytes of each part, read at once by one thread.
 inline constexpr std::size_t kPartSize = 256 * 1024;
-/// Parts that may still be needed for each thread started: a thread costs more to
-/// start, and its buffer to touch, than reading a few parts in order.
-inline constexpr std::size_t kPartsPerThread = 16;
+/// Parts that may still be needed for each thread started: with fewer, a thread
+/// costs more to start, and its buffer to touch, than it saves.
+inline constexpr std::size_t kPartsPerThread = 64;
 /// The most threads that read parts, the calling thread among them. Reading alone
 /// gains nothing beyond about eight threads, when the copies from the system's cache
 /// take all the memory bandwidth there is; counting as well, a few more still pay.

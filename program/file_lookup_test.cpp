@@ -72,15 +72,17 @@ TEST_F(FileLookupTest, EveryFailureOfTheLoadGivesTheLoadFailureMessage) {
 // the calling thread's among them; on one processor it reads in order alone. The
 // answers are the same.
 TEST_F(FileLookupTest, LargeFilesAreReadInPartsOnTheProcessorsThereAre) {
-  // Enough parts for a thread on each of four processors.
-  const std::size_t Size = filetext::kPartsAfter + 4 * filetext::kPartsPerThread * filetext::kPartSize;
+  // Enough parts for a thread on each of three processors, after the bytes read in
+  // order up to the end of the block that passes kPartsAfter.
+  const std::size_t Size =
+      filetext::kPartsAfter + filetext::kFileBlockSize + 2 * filetext::kPartsPerThread * filetext::kPartSize;
   std::string Data;
   while (Data.size() < Size) Data += "Zeile\r\n";
   Data += "Ende";
   Fake.System.Files[u"Datei.txt"] = Data;
   Fake.System.FileScript.Regular = true;
   const auto Last = static_cast<std::int32_t>(Data.size() + 2);
-  for (const std::size_t Processors : {1u, 2u, 4u}) {
+  for (const std::size_t Processors : {1u, 2u, 3u}) {
     SCOPED_TRACE(Processors);
     Fake.System.Processors = Processors;
     Fake.System.FileRecord.ReadersOpened = 0;
