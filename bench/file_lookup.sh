@@ -11,9 +11,10 @@
 #   afterwards.
 #
 # Each case is a file, a position and a locale. The program runs under `taskset`
-# on 1 processor (where it reads in order alone, on one thread), 2, 4 and all that
-# this script may use (where it reads a large file in parts on as many threads),
-# beside cat (on all). Times are medians of ROUNDS (3) rounds; each round is one
+# on 1 processor (where it reads in order alone, on one thread), 2 and 4, and
+# without it on all that this script may use (where it reads a large file in parts
+# on as many threads, up to its most), beside cat (on all). taskset's own start
+# counts in its columns: about half a millisecond here. Times are medians of ROUNDS (3) rounds; each round is one
 # hyperfine run of RUNS (5) runs of every command in turn, so that load from
 # elsewhere on the machine falls on all alike; the ratio is the program's median
 # over cat's. For position 10 of a big file the program is set beside /bin/true
@@ -21,7 +22,8 @@
 # the system lets this script empty it (as root: sync; echo 3 >
 # /proc/sys/vm/drop_caches), once more cold: the cache emptied before every run,
 # COLD_RUNS (3) runs, one round. RSS is the program's peak resident set on 1
-# processor and on all (GNU time), warm.
+# processor (taskset's, a dynamically linked program, where it is more) and on all
+# (GNU time), warm.
 #
 # The files, of 64 MiB and 1 GiB each: German prose in Windows-1252 with the
 # typography of real documents („ “ – € … and the other bytes 0x80-0xBF beside the
@@ -248,9 +250,11 @@ while read -r CASE NAME POSITION; do
   REFERENCE="cat '$FILE'"
   [[ $KIND == big || $KIND == big-utf8 ]] && REFERENCE=/bin/true
   COMMANDS=("$REFERENCE")
-  for SET in "${SETS[@]}"; do
+  for SET in "${SETS[@]:0:${#SETS[@]}-1}"; do
     COMMANDS+=("taskset -c $SET '$PROGRAM' '$FILE' $POSITION $PROGRAM_ARGS")
   done
+  # All of them without taskset, whose own start would count.
+  COMMANDS+=("'$PROGRAM' '$FILE' $POSITION $PROGRAM_ARGS")
   # The report line holds the character itself, a line break too: show it from its start.
   # shellcheck disable=SC2086
   ANSWER=$("$PROGRAM" "$FILE" "$POSITION" $PROGRAM_ARGS 2>&1 | tr '\r\n' '  ' | sed 's/.*Das Zeichen/Das Zeichen/; s/ *$//')
