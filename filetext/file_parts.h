@@ -19,9 +19,9 @@ class TTextLookup;
 /// nothing read, when the rest is to be read in order: File is no regular file,
 /// fewer than Options.PartsPerThread parts (and two) may still be needed, or no
 /// reader or thread could be had. A thread is started for each PartsPerThread parts
-/// that may be needed, up to Options.Threads. A read that gives no bytes before a part's end ends the file there. Throws
-/// as LookupFileText, and what a thread has thrown; every thread has ended when it
-/// returns or throws.
+/// that may be needed, up to Options.Threads. A read that gives no bytes before a
+/// part's end ends the file there. Throws as LookupFileText, and what a thread has
+/// thrown; every thread has ended when it returns or throws.
 bool LookupInParts(TTextLookup& Lookup, platform::TFile& File, const TLookupOptions& Options, std::uint8_t* Block,
                    std::size_t BlockSize);
 

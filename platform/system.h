@@ -108,8 +108,8 @@ class TSystem {
 
 /// Starts Work on a thread of its own, in Thread. On POSIX the thread blocks the
 /// asynchronous signals that the program handles (never the fault signals, whose
-/// handlers must run on the thread that faulted), so that their handlers run on the
-/// thread that started it. False when the system cannot start a thread now.
+/// handlers must run on the thread that faulted), so that the system hands them to
+/// the program's main thread. False when the system cannot start a thread now.
 bool StartWorkerThread(std::function<void()> Work, std::thread& Thread);
 
 /// Process start-up of the target, before anything else runs: keeps the process
