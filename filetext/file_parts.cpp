@@ -168,7 +168,7 @@ class TPartReading {
         const std::uint64_t Index = FNext++;
         if (FStopped || Index >= FParts || !WaitForRoom(Index)) return;
         if (Index < FTaken) continue;  // the calling thread has read it itself
-        TSlot& Slot = FSlots[Index % FWindow];
+        TSlot& Slot = SlotOf(Index);
         std::uint64_t Free = 0;
         if (!Slot.State.compare_exchange_strong(Free, StateOf(Index, kClaimed))) continue;
         TPartResult Result = ReadPart(Reader, Index, Buffer);
@@ -200,6 +200,8 @@ class TPartReading {
     return !FStopped;
   }
 
+  TSlot& SlotOf(std::uint64_t Index) const { return FSlots[static_cast<std::size_t>(Index % FWindow)]; }
+
   // Reads part Index whole, or up to the end of the file or the read that failed or
   // threw, and counts what it read.
   TPartResult ReadPart(platform::TFileReader& Reader, std::uint64_t Index, std::uint8_t* Buffer) const {
@@ -229,7 +231,7 @@ class TPartReading {
   // when there is none, the part itself once the thread that reads it has taken too
   // long.
   TPartResult Take(std::uint64_t Index, platform::TFileReader& Reader, std::uint8_t* Buffer) {
-    TSlot& Slot = FSlots[Index % FWindow];
+    TSlot& Slot = SlotOf(Index);
     TPartResult Part;
     for (;;) {
       const std::uint64_t State = Slot.State;
@@ -289,7 +291,7 @@ class TPartReading {
 
   // Reads part Ahead, which no thread has begun, and puts its result in its slot.
   void ReadAhead(platform::TFileReader& Reader, std::uint64_t Ahead, std::uint8_t* Buffer) {
-    TSlot& Slot = FSlots[Ahead % FWindow];
+    TSlot& Slot = SlotOf(Ahead);
     TPartResult Result = ReadPart(Reader, Ahead, Buffer);
     for (std::uint64_t State = Slot.State; !TakeOver(Slot, Ahead, State); State = Slot.State) {
     }

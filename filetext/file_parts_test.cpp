@@ -193,7 +193,7 @@ TEST(FileTextParts, ReadFailuresAndShortReadsAtEveryPart) {
     const auto Size = static_cast<std::int64_t>(Model.Text.size());
     // Before the fault's byte, far behind it, and beyond the text.
     const std::int64_t Positions[] = {Size / 3, Size, Size + 1};
-    for (std::uint64_t At = 0; At <= File.Data.size(); ++At) {
+    for (std::size_t At = 0; At <= File.Data.size(); ++At) {
       TReading Reading;
       Reading.Threads = 1 + At % 8;
       Reading.PartSize = 1 + At % 7;
