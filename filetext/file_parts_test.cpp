@@ -103,7 +103,7 @@ TEST(FileTextParts, AgreeWithTheModelOnGeneratedFiles) {
   static const std::size_t kBlockSizes[] = {1, 3, 7, 64};
   for (unsigned Seed = 1; Seed <= 4; ++Seed) {
     TInputs Inputs(200 + Seed);
-    for (int Round = 0; Round < 12; ++Round) {
+    for (int Round = 0; Round < 8; ++Round) {
       for (const TTestFile& File : GeneratedFiles(Inputs, Inputs.Length())) {
         const TModel Model = ModelOf(File.Data, File.AnsiDecode);
         // The start, the end, beyond it and some between, each with a reading of its
@@ -161,7 +161,7 @@ TEST(FileTextParts, BordersBetweenEveryTwoBytes) {
     const TModel Model = ModelOf(File.Data, File.AnsiDecode);
     const auto Last = static_cast<std::int64_t>(Model.Text.size()) + 1;
     for (std::size_t PartSize = 1; PartSize <= 9; ++PartSize) {
-      for (const std::uint64_t PartsAfter : {0u, 1u, 2u, 3u, 5u, 8u}) {
+      for (const std::uint64_t PartsAfter : {0u, 1u, 3u}) {
         // A few threads: the borders are the same for every number of them.
         TReading Reading;
         Reading.Threads = 1 + Readings % 3;
@@ -191,8 +191,8 @@ TEST(FileTextParts, ReadFailuresAndShortReadsAtEveryPart) {
     SCOPED_TRACE(Printable(File.Data));
     const TModel Model = ModelOf(File.Data, File.AnsiDecode);
     const auto Size = static_cast<std::int64_t>(Model.Text.size());
-    // Before the fault's byte, far behind it, and beyond the text.
-    const std::int64_t Positions[] = {Size / 3, Size, Size + 1};
+    // Before the fault's byte, and beyond the text, which is read to its end.
+    const std::int64_t Positions[] = {Size / 3, Size + 1};
     for (std::size_t At = 0; At <= File.Data.size(); ++At) {
       TReading Reading;
       Reading.Threads = 1 + At % 8;

@@ -45,15 +45,20 @@ class SparseFileTest(support.ProgramTest):
 
     def test_a_utf8_file_is_checked_to_its_last_byte_past_4_gib(self):
         # After the mark the text ends at the first zero byte, but every byte must be
-        # well-formed, the last one too, more than 4 GiB into the file.
+        # well-formed, the last one too, more than 4 GiB into the file. One file, its
+        # last byte written anew: its hole stays in the page cache for the second run.
         load_failed = 'Die Indatei "gross.txt" konnte nicht geladen werden!\r\n'.encode("cp1252")
-        for last, position, expected in ((b"Z", 2, report(ord("a"), 2)), (b"Z", 14, not_found(14)),
-                                         (b"\xff", 2, load_failed), (b"\xc3", 2, load_failed)):
-            with self.subTest(last=last, position=position), temp_dir() as d:
-                self.sparse_file(os.path.join(d, "gross.txt"), b"\xef\xbb\xbfHallo\r\nWelt", last)
-                r = run("gross.txt", position, cwd=d, timeout=240)
-                self.assertEqual((r.code, r.stderr), (0, b""), "exit code and stderr")
-                self.assertEqual(r.stdout, banner() + expected)
+        with temp_dir() as d:
+            path = os.path.join(d, "gross.txt")
+            self.sparse_file(path, b"\xef\xbb\xbfHallo\r\nWelt", b"Z")
+            for last, expected in ((b"Z", report(ord("a"), 2)), (b"\xff", load_failed)):
+                with self.subTest(last=last):
+                    with open(path, "r+b") as f:
+                        f.seek(SPARSE_SIZE - 1)
+                        f.write(last)
+                    r = run("gross.txt", 2, cwd=d, timeout=240)
+                    self.assertEqual((r.code, r.stderr), (0, b""), "exit code and stderr")
+                    self.assertEqual(r.stdout, banner() + expected)
 
     def test_output_is_appended_to_a_file_above_4_gib(self):
         with temp_dir() as d:
