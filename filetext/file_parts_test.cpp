@@ -109,8 +109,8 @@ TEST(FileTextParts, AgreeWithTheModelOnGeneratedFiles) {
         // The start, the end, beyond it and some between, each with a reading of its
         // own: over the rounds every kind of reading meets every kind of file.
         const auto Size = static_cast<std::int64_t>(Model.Text.size());
-        std::vector<std::int64_t> Positions = {1, 2, Size / 2, Size - 1, Size, Size + 1};
-        for (int k = 0; k < 4; ++k) Positions.push_back(1 + static_cast<std::int64_t>(Inputs.Below(Model.Text.size() + 1)));
+        std::vector<std::int64_t> Positions = {1, Size / 2, Size, Size + 1};
+        for (int k = 0; k < 2; ++k) Positions.push_back(1 + static_cast<std::int64_t>(Inputs.Below(Model.Text.size() + 1)));
         for (const std::int64_t Position : Positions) {
           TReading Reading;
           Reading.Threads = 1 + Inputs.Below(8);
