@@ -1,34 +1,54 @@
 #!/usr/bin/env bash
 # Speed and memory of the file lookup, side by side with `cat FILE > /dev/null` on
-# the same warm file.
+# the same files, on 1, 2, 4 and all of the processors the process may use.
 #
 #   bench/file_lookup.sh [PROGRAM] [DIR]
 #
 # PROGRAM: zeichenwert (default build/release/zeichenwert) or the driver
 #   lookup_bench; both are run as `PROGRAM FILE POSITION`.
-# DIR: where the test files are made (about 4 GiB of disk and two 3 GiB sparse
+# DIR: where the test files are made (about 10 GiB of disk, and two 3 GiB sparse
 #   files); kept for the next run. Default: a new temporary directory, removed
 #   afterwards.
-# Times are medians of ROUNDS (4) rounds; each round is one hyperfine run of RUNS
-# (5) runs of the program and of cat, side by side; the ratio is program / cat. For
-# position 10 of a big file the program is set beside /bin/true instead. User and
-# system time are the program's and cat's, means over all runs.
-# Each case runs under the locale that chooses its ANSI code page: LC_ALL=C
-# (Windows-1252) or LC_ALL=C.UTF-8 (UTF-8), cat too; the Windows-1252 file is read
-# under both, the second time as the legacy file on a UTF-8 system, every umlaut an
-# ill-formed byte. PROGRAM_ARGS go after FILE POSITION, e.g. PROGRAM_ARGS=kernels=avx2
-# for the driver.
 #
-# Needs python3, hyperfine and GNU time (/usr/bin/time, Debian package "time").
+# Each case is a file, a position and a locale. The program runs under `taskset`
+# on 1 processor (where it reads in order alone, on one thread), 2 and 4, and
+# without it on all that this script may use (where it reads a large file in parts
+# on as many threads, up to its most), beside cat (on all). taskset's own start
+# counts in its columns: about half a millisecond here. Times are medians of ROUNDS (3) rounds; each round is one
+# hyperfine run of RUNS (5) runs of every command in turn, so that load from
+# elsewhere on the machine falls on all alike; the ratio is the program's median
+# over cat's. For position 10 of a big file the program is set beside /bin/true
+# instead. With the page cache warm first (cat reads the file before), and, where
+# the system lets this script empty it (as root: sync; echo 3 >
+# /proc/sys/vm/drop_caches), once more cold: the cache emptied before every run,
+# COLD_RUNS (3) runs, one round. RSS is the program's peak resident set on 1
+# processor (taskset's, a dynamically linked program, where it is more) and on all
+# (GNU time), warm.
+#
+# The files, of 64 MiB and 1 GiB each: German prose in Windows-1252 with the
+# typography of real documents („ “ – € … and the other bytes 0x80-0xBF beside the
+# umlauts; the share of those bytes is printed), read under LC_ALL=C (Windows-1252)
+# and under LC_ALL=C.UTF-8 as the legacy file on a UTF-8 system; the same prose with
+# umlauts only, under C.UTF-8; UTF-8 with mark; UTF-8 without mark (a few
+# ill-formed bytes, C.UTF-8); UTF-16 LE and UTF-16 BE with mark. The last code unit
+# of each text is asked for. At 3 GiB: position 2.147.483.647 of UTF-8 with mark
+# (read to its end), and position 10 of two sparse files. cat runs under the
+# case's locale too. PROGRAM_ARGS go after FILE POSITION, e.g.
+# PROGRAM_ARGS=kernels=avx2 for the driver; CASES=REGEX picks cases by name.
+#
+# Needs python3, hyperfine (Debian package "hyperfine"), taskset (util-linux) and
+# GNU time (/usr/bin/time, Debian package "time").
 set -euo pipefail
 
 PROGRAM=${1:-build/release/zeichenwert}
 DIR=${2:-}
 RUNS=${RUNS:-5}
+COLD_RUNS=${COLD_RUNS:-3}
+ROUNDS=${ROUNDS:-3}
 PROGRAM_ARGS=${PROGRAM_ARGS:-}
-ROUNDS=${ROUNDS:-4}
+CASES=${CASES:-.}
 
-for Tool in python3 hyperfine /usr/bin/time; do
+for Tool in python3 hyperfine taskset /usr/bin/time; do
   command -v "$Tool" > /dev/null || { echo "missing: $Tool" >&2; exit 2; }
 done
 [[ -x $PROGRAM ]] || { echo "not executable: $PROGRAM" >&2; exit 2; }
@@ -40,8 +60,9 @@ if [[ -z $DIR ]]; then
 fi
 mkdir -p "$DIR"
 
-# Makes the six files, unless they are there already, and writes CASE FILE POSITION
-# lines to positions.txt: the last code unit of each text, position 10 in the big ones.
+# Makes the files, unless they are there already, and writes CASE FILE POSITION
+# lines to positions.txt, and the share of bytes 0x80-0xBF of the prose with
+# typography to share.txt.
 python3 - "$DIR" <<'EOF'
 import os, random, sys
 
@@ -56,13 +77,18 @@ WORDS = ("der die und in den von zu das mit sich des auf ist im dem nicht ein ei
          "war haben nur oder aber vor zur bis mehr durch man sein wurde sei Jahr Zeit Stadt Haus "
          "Datei Zeichen Position Wert Zeile Text Programm Tastatur gelesen geschrieben einfach").split()
 UMLAUT_WORDS = "für über Größe Straße schön Müller heißt Äpfel Öl Übung fährt weiß können müssen während".split()
+# What letters, invoices and exported spreadsheets hold beside the words, each of
+# them a byte 0x80-0xBF in Windows-1252: quotes, dashes, the euro, ellipsis, units.
+TYPOGRAPHY = ["„Angebot“", "–", "12,50 €", "…", "‚so‘", "»Zitat«", "§ 3", "20 °C", "m²", "·", "©", "½", "µm",
+              "Müller’s", "—", "±2", "•", "‰"]
 
-def prose(rng, extra, encode):
+def prose(rng, extra, encode, per_line=1):
     lines, size = [], 0
     while size < MiB - 400:
         words = [rng.choice(UMLAUT_WORDS if rng.random() < 0.035 else WORDS) for _ in range(rng.randint(6, 16))]
-        if extra and rng.random() < 0.7:
-            words.insert(rng.randrange(len(words)), rng.choice(extra))
+        for _ in range(per_line):
+            if extra and rng.random() < 0.7:
+                words.insert(rng.randrange(len(words)), rng.choice(extra))
         text = " ".join(words) + (".\r\n" if rng.random() < 0.9 else ".\n")
         lines.append(text)
         size += len(encode(text))
@@ -86,47 +112,68 @@ def text_length(chunk):
     content = chunk.replace("\r\n", "").replace("\n", "")
     return len(content.encode("utf-16-le")) // 2 + 2 * breaks
 
-def make(name, mark, chunk, encode, repeat):
+def make(name, mark, chunks, size):
+    # chunks: the 1 MiB blocks of bytes that make the file, taken in turn.
     path = os.path.join(directory, name)
-    data = chunk if isinstance(chunk, bytes) else encode(chunk)
-    if not (os.path.exists(path) and os.path.getsize(path) == len(mark) + len(data) * repeat):
+    if not (os.path.exists(path) and os.path.getsize(path) == len(mark) + size):
         with open(path + ".tmp", "wb") as out:
             out.write(mark)
-            for _ in range(repeat):
-                out.write(data)
+            for k in range(size // MiB):
+                out.write(chunks[k % len(chunks)])
         os.replace(path + ".tmp", path)
-    return text_length(chunk) * repeat
+
+cp1252 = lambda s: s.encode("cp1252")
+utf8 = lambda s: s.encode("utf-8")
+utf16le = lambda s: s.encode("utf-16-le")
+utf16be = lambda s: s.encode("utf-16-be")
 
 rng = random.Random(1)
-positions = []
-cp1252 = fill(prose(rng, [], lambda s: s.encode("cp1252")), lambda s: s.encode("cp1252"), MiB)
-positions.append(("cp1252", "cp1252.txt", make("cp1252.txt", b"", cp1252, lambda s: s.encode("cp1252"), 1024)))
-# The same file in a UTF-8 locale: its text as UTF-8 with replacement.
-positions.append(("cp1252-utf8", "cp1252.txt", text_length(cp1252.encode("cp1252")) * 1024))
-utf8 = fill(prose(rng, ["€", "„Zitat“", "😀", "→", "𝄞"], lambda s: s.encode("utf-8")), lambda s: s.encode("utf-8"), MiB)
-positions.append(("utf8", "utf8.txt", make("utf8.txt", b"\xef\xbb\xbf", utf8, lambda s: s.encode("utf-8"), 1024)))
-utf16 = fill(prose(rng, ["€", "😀"], lambda s: s.encode("utf-16-le")), lambda s: s.encode("utf-16-le"), MiB)
-positions.append(("utf16le", "utf16le.txt", make("utf16le.txt", b"\xff\xfe", utf16, lambda s: s.encode("utf-16-le"), 1024)))
+typeset = cp1252(fill(prose(rng, TYPOGRAPHY, cp1252, 3), cp1252, MiB))
+plain = cp1252(fill(prose(rng, [], cp1252), cp1252, MiB))
+utf8_text = fill(prose(rng, ["€", "„Zitat“", "😀", "→", "𝄞"], utf8), utf8, MiB)
+utf16_text = prose(rng, ["€", "„Zitat“", "😀"], utf16le)
+utf16_le = utf16le(fill(utf16_text, utf16le, MiB))
+utf16_be = utf16be(fill(utf16_text, utf16be, MiB))
 # UTF-8 without mark, read in a UTF-8 locale: the same kind of prose with a few
 # ill-formed bytes (a stray continuation byte, a Windows-1252 umlaut, a cut-off
-# sequence, an encoded surrogate) in every 256th MiB, 16 in the whole file.
-def utf8_ansi(faulty):
-    text = utf8.encode("utf-8")
-    if faulty:
-        for offset, fault in ((1000, b"\x80"), (300000, b"\xfc"), (600000, b"\xe2\x82"), (900000, b"\xed\xa0\x80")):
-            at = text.index(b" ", offset)
-            text = text[:at] + fault + text[at + len(fault):]
+# sequence, an encoded surrogate) in every 256th MiB, the 10th first.
+def with_faults(text):
+    for offset, fault in ((1000, b"\x80"), (300000, b"\xfc"), (600000, b"\xe2\x82"), (900000, b"\xed\xa0\x80")):
+        at = text.index(b" ", offset)
+        text = text[:at] + fault + text[at + len(fault):]
     return text
-plain, faulty = utf8_ansi(False), utf8_ansi(True)
-path = os.path.join(directory, "utf8-no-mark.txt")
-if not (os.path.exists(path) and os.path.getsize(path) == 1024 * len(plain)):
-    with open(path + ".tmp", "wb") as out:
-        for k in range(1024):
-            out.write(faulty if k % 256 == 100 else plain)
-    os.replace(path + ".tmp", path)
-positions.append(("utf8-no-mark", "utf8-no-mark.txt", 1020 * text_length(plain) + 4 * text_length(faulty)))
+utf8_plain = utf8(utf8_text)
+utf8_faulty = with_faults(utf8_plain)
+
+with open(os.path.join(directory, "share.txt"), "w") as out:
+    out.write("%.1f %%" % (100 * sum(1 for b in typeset if 0x80 <= b <= 0xBF) / len(typeset)))
+
+positions = []
+for label, size in (("64m", 64 * MiB), ("1g", GiB)):
+    blocks = size // MiB
+    def length(chunks):
+        lengths = [text_length(chunk) for chunk in chunks]
+        return sum(lengths[k % len(chunks)] for k in range(blocks))
+    make(f"cp1252-{label}.txt", b"", [typeset], size)
+    positions.append((f"cp1252-{label}", f"cp1252-{label}.txt", length([typeset.decode("cp1252")])))
+    positions.append((f"legacy-{label}", f"cp1252-{label}.txt", length([typeset])))
+    make(f"plain-{label}.txt", b"", [plain], size)
+    positions.append((f"legacy-plain-{label}", f"plain-{label}.txt", length([plain])))
+    make(f"utf8-{label}.txt", b"\xef\xbb\xbf", [utf8_plain], size)
+    positions.append((f"utf8-{label}", f"utf8-{label}.txt", length([utf8_text])))
+    faulty = [utf8_faulty if k == 10 else utf8_plain for k in range(min(blocks, 256))]
+    make(f"utf8-no-mark-{label}.txt", b"", faulty, size)
+    positions.append((f"utf8-no-mark-{label}", f"utf8-no-mark-{label}.txt", length(faulty)))
+    make(f"utf16le-{label}.txt", b"\xff\xfe", [utf16_le], size)
+    make(f"utf16be-{label}.txt", b"\xfe\xff", [utf16_be], size)
+    units = blocks * text_length(fill(utf16_text, utf16le, MiB))
+    positions.append((f"utf16le-{label}", f"utf16le-{label}.txt", units))
+    positions.append((f"utf16be-{label}", f"utf16be-{label}.txt", units))
+# 3 GiB of UTF-8 with mark, read to its end for a position in its middle.
+make("utf8-3g.txt", b"\xef\xbb\xbf", [utf8_plain], 3 * GiB)
+positions.append(("utf8-3g", "utf8-3g.txt", 2147483647))
 # No mark, 3 GiB: text at the start, the rest a hole.
-for name, start in (("big.txt", cp1252.encode("cp1252")), ("big-utf8.txt", faulty)):
+for name, start in (("big-3g.txt", plain), ("big-utf8-3g.txt", utf8_faulty)):
     big = os.path.join(directory, name)
     if not (os.path.exists(big) and os.path.getsize(big) == 3 * GiB):
         with open(big, "wb") as out:
@@ -138,22 +185,16 @@ with open(os.path.join(directory, "positions.txt"), "w") as out:
         out.write(f"{case} {name} {position}\n")
 EOF
 
-# Medians of hyperfine's JSON exports, and the means of user and system time:
-# prints "PROGRAM_MS CAT_MS RATIO PROGRAM_USER/SYS CAT_USER/SYS" (times in ms).
+# Medians of hyperfine's JSON exports, command by command: prints the median of
+# each in ms, the first command's (the reference) first.
 medians() {
   python3 - "$@" <<'PY'
 import json, statistics, sys
-times = {"prog": [], "cat": []}
-cpu = {"prog": [[], []], "cat": [[], []]}
+times = {}
 for path in sys.argv[1:]:
-    results = json.load(open(path))["results"]
-    for key, result in zip(("prog", "cat"), results):
-        times[key] += result["times"]
-        cpu[key][0] += [result["user"]] * len(result["times"])
-        cpu[key][1] += [result["system"]] * len(result["times"])
-prog, cat = statistics.median(times["prog"]), statistics.median(times["cat"])
-user_sys = {key: "%.0f/%.0f" % tuple(1e3 * statistics.mean(values) for values in cpu[key]) for key in cpu}
-print("%.1f %.1f %.2fx %s %s" % (prog * 1e3, cat * 1e3, prog / cat, user_sys["prog"], user_sys["cat"]))
+    for k, result in enumerate(json.load(open(path))["results"]):
+        times.setdefault(k, []).extend(result["times"])
+print(" ".join("%.1f" % (1e3 * statistics.median(times[k])) for k in sorted(times)))
 PY
 }
 peak_kib() {  # peak resident set of a command, in KiB
@@ -162,50 +203,87 @@ peak_kib() {  # peak resident set of a command, in KiB
 }
 
 declare -A LABEL=(
-  [cp1252]="1 GiB Windows-1252 (C), last unit"
-  [cp1252-utf8]="1 GiB Windows-1252 (C.UTF-8), last unit"
-  [utf8]="1 GiB UTF-8 with mark, last unit"
-  [utf16le]="1 GiB UTF-16 LE with mark, last unit"
-  [utf8-no-mark]="1 GiB UTF-8 no mark (C.UTF-8), last unit"
-  [big]="3 GiB no mark, position 10"
-  [big-utf8]="3 GiB UTF-8 no mark (C.UTF-8), pos. 10"
+  [cp1252]="Windows-1252 (C)"
+  [legacy]="Windows-1252 legacy (C.UTF-8)"
+  [legacy-plain]="1252 umlauts only (C.UTF-8)"
+  [utf8]="UTF-8 with mark"
+  [utf8-no-mark]="UTF-8 no mark (C.UTF-8)"
+  [utf16le]="UTF-16 LE"
+  [utf16be]="UTF-16 BE"
+  [big]="no mark, position 10"
+  [big-utf8]="UTF-8 no mark (C.UTF-8), pos. 10"
 )
-declare -A TARGET=(
-  [cp1252]="~1.0x"
-  [cp1252-utf8]="<=1.5x"
-  [utf8]="<=1.25x"
-  [utf16le]="~1.15x"
-  [utf8-no-mark]="<=1.25x"
-  [big]="<20 ms"
-  [big-utf8]="true+5 ms"
-)
-declare -A LOCALE=([cp1252-utf8]=C.UTF-8 [utf8]=C.UTF-8 [utf8-no-mark]=C.UTF-8 [big-utf8]=C.UTF-8)
-# What the program is measured against: cat of the file, or for a position near the
-# start of a big file the start of a program that does nothing.
-declare -A REFERENCE=([big]=/bin/true [big-utf8]=/bin/true)
+declare -A SIZE=([64m]="64 MiB" [1g]="1 GiB" [3g]="3 GiB")
+
+# The processors this script may run on, and the sets for 1, 2 and 4 of them.
+read -r -a MINE < <(python3 -c 'import os; print(*sorted(os.sched_getaffinity(0)))')
+SETS=()
+for COUNT in 1 2 4; do
+  ((COUNT < ${#MINE[@]})) && SETS+=("$(IFS=,; echo "${MINE[*]:0:COUNT}")")
+done
+SETS+=("$(IFS=,; echo "${MINE[*]}")")
+
+COLD=0
+if [[ -w /proc/sys/vm/drop_caches ]]; then COLD=1; fi
 
 echo "program: $PROGRAM $PROGRAM_ARGS"
 echo "files:   $DIR"
-printf '%-40s %10s %10s %7s %9s %11s %11s %9s %9s  %s\n' case program cat/true ratio target \
-  "user/sys" "cat u/s" "RSS prog" "RSS cat" answer
+echo "machine: ${#MINE[@]} processors ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')), load $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "prose with typography: $(cat "$DIR/share.txt") of its bytes are 0x80-0xBF"
+[[ $COLD == 1 ]] || echo "cold cache: not measured (the page cache cannot be emptied from here)"
+HEAD=$(printf '%-34s %-6s %-5s %9s' case size cache "cat/true")
+for SET in "${SETS[@]}"; do
+  N=$(awk -F, '{print NF}' <<< "$SET")
+  HEAD+=$(printf ' %18s' "$N cpu")
+done
+printf '%s %15s  %s\n' "$HEAD" "RSS 1/all KiB" answer
+
 while read -r CASE NAME POSITION; do
+  [[ $CASE =~ $CASES ]] || continue
+  KIND=${CASE%-*}
+  SIZE_LABEL=${CASE##*-}
   FILE="$DIR/$NAME"
-  export LC_ALL=${LOCALE[$CASE]:-C}
-  cat "$FILE" > /dev/null  # warm the page cache
+  case $KIND in
+    legacy|legacy-plain|utf8-no-mark|big-utf8) export LC_ALL=C.UTF-8 ;;
+    *) export LC_ALL=C ;;
+  esac
+  REFERENCE="cat '$FILE'"
+  [[ $KIND == big || $KIND == big-utf8 ]] && REFERENCE=/bin/true
+  COMMANDS=("$REFERENCE")
+  for SET in "${SETS[@]:0:${#SETS[@]}-1}"; do
+    COMMANDS+=("taskset -c $SET '$PROGRAM' '$FILE' $POSITION $PROGRAM_ARGS")
+  done
+  # All of them without taskset, whose own start would count.
+  COMMANDS+=("'$PROGRAM' '$FILE' $POSITION $PROGRAM_ARGS")
   # The report line holds the character itself, a line break too: show it from its start.
   # shellcheck disable=SC2086
   ANSWER=$("$PROGRAM" "$FILE" "$POSITION" $PROGRAM_ARGS 2>&1 | tr '\r\n' '  ' | sed 's/.*Das Zeichen/Das Zeichen/; s/ *$//')
-  # Rounds that take turns, so that load from elsewhere on the machine falls on both
-  # alike; no shell, standard output to /dev/null.
-  rm -f "$DIR"/run-*.json
-  for ROUND in $(seq "$ROUNDS"); do
-    hyperfine -N --output=null --style none --warmup 1 --runs "$RUNS" --export-json "$DIR/run-$ROUND.json" \
-      "'$PROGRAM' '$FILE' $POSITION $PROGRAM_ARGS" "${REFERENCE[$CASE]:-cat '$FILE'}" > /dev/null 2>> "$DIR/hyperfine.log"
-  done
-  read -r PROG_MS CAT_MS RATIO PROG_CPU CAT_CPU < <(medians "$DIR"/run-*.json)
   # shellcheck disable=SC2086
-  RSS_PROG=$(peak_kib "$PROGRAM" "$FILE" "$POSITION" $PROGRAM_ARGS)
-  RSS_CAT=$(peak_kib cat "$FILE")
-  printf '%-40s %7s ms %7s ms %7s %9s %8s ms %8s ms %5s KiB %5s KiB  %s (position %s)\n' "${LABEL[$CASE]}" \
-    "$PROG_MS" "$CAT_MS" "$RATIO" "${TARGET[$CASE]}" "$PROG_CPU" "$CAT_CPU" "$RSS_PROG" "$RSS_CAT" "$ANSWER" "$POSITION"
+  RSS="$(peak_kib taskset -c "${SETS[0]}" "$PROGRAM" "$FILE" "$POSITION" $PROGRAM_ARGS)/$(peak_kib "$PROGRAM" "$FILE" "$POSITION" $PROGRAM_ARGS)"
+  for CACHE in warm cold; do
+    [[ $CACHE == cold && ( $COLD == 0 || $KIND == big || $KIND == big-utf8 ) ]] && continue
+    rm -f "$DIR"/run-*.json
+    if [[ $CACHE == warm ]]; then
+      cat "$FILE" > /dev/null
+      for ROUND in $(seq "$ROUNDS"); do
+        hyperfine -N --output=null --style none --warmup 1 --runs "$RUNS" --export-json "$DIR/run-$ROUND.json" \
+          "${COMMANDS[@]}" > /dev/null 2>> "$DIR/hyperfine.log"
+      done
+    else
+      hyperfine -N --output=null --style none --runs "$COLD_RUNS" --export-json "$DIR/run-1.json" \
+        --prepare "sh -c 'sync; echo 3 > /proc/sys/vm/drop_caches'" "${COMMANDS[@]}" > /dev/null 2>> "$DIR/hyperfine.log"
+    fi
+    read -r -a MS < <(medians "$DIR"/run-*.json)
+    LINE=$(printf '%-34s %-6s %-5s %6s ms' "${LABEL[$KIND]}" "${SIZE[$SIZE_LABEL]}" "$CACHE" "${MS[0]}")
+    for ((k = 1; k < ${#MS[@]}; ++k)); do
+      if [[ $REFERENCE == /bin/true ]]; then
+        LINE+=$(awk -v p="${MS[k]}" -v r="${MS[0]}" 'BEGIN { printf " %7.1f ms %+6.1f", p, p - r }')
+      else
+        LINE+=$(awk -v p="${MS[k]}" -v r="${MS[0]}" 'BEGIN { printf " %7.1f ms %5.2fx", p, p / r }')
+      fi
+    done
+    printf '%s %15s  %s (position %s)\n' "$LINE" "$RSS" "$ANSWER" "$POSITION"
+    RSS=""
+  done
 done < "$DIR/positions.txt"
+echo "load at the end: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -1,33 +1,78 @@
 // Benchmark driver for the file lookup: prints the code unit at a position of a
 // file's text, as the program finds it, without banner and report.
 //
-//   lookup_bench FILE POSITION [kernels=NAME] [block=BYTES] [ansi=utf8]
+//   lookup_bench FILE POSITION [kernels=NAME] [block=BYTES] [ansi=utf8] [threads=N]
+//                [after=BYTES] [part=BYTES] [perthread=PARTS]
+//   lookup_bench FILE read [threads=N] [part=BYTES]
 //
 // Prints the unit in decimal, "-" when the text is shorter, or the failure.
 // "kernels=" picks a kernel set by name (portable, avx2, avx512) instead of the
 // fastest the processor runs; "block=" sets the size of each read; "ansi=utf8"
 // decodes a file without mark as UTF-8 whatever the locale says (the locales of
-// the build machine may not load under an emulator).
+// the build machine may not load under an emulator). "threads=" sets the threads
+// that read parts (0: the file is read in order alone; default as the program, by
+// the processors the process may run on), "after=" the bytes read in order before
+// parts, "part=" the size of a part, "perthread=" the parts that may be needed for
+// each thread started. With "read" in place of the position it only
+// reads the whole file in parts at their offsets, as the lookup's threads do, and
+// counts nothing: the bound that reading alone sets. It prints the bytes read.
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "filetext/file_text.h"
+#include "filetext/read_block.h"
 #include "filetext/text_scan.h"
 #include "platform/ansi_decoder.h"
 #include "platform/system.h"
 #include "runtime/exceptions.h"
 #include "text/utf8.h"
 
+namespace {
+
+// Reads all of File in parts of PartSize bytes on Threads threads and the calling
+// one, each part taken by the next thread free, and returns the bytes read.
+std::uint64_t ReadInParts(platform::TFile& File, std::size_t Threads, std::size_t PartSize) {
+  std::uint64_t Offset = 0;
+  std::uint64_t Size = 0;
+  if (!File.Extent(Offset, Size)) return 0;
+  std::atomic<std::uint64_t> Next{0};
+  std::atomic<std::uint64_t> Read{0};
+  const auto Work = [&](platform::TFileReader& Reader) {
+    const filetext::TReadBlock Buffer = filetext::NewReadBlock(PartSize);
+    for (std::uint64_t At; (At = PartSize * Next++) < Size;) {
+      std::size_t Got = 0;
+      if (!Reader.ReadAt(At, Buffer.get(), PartSize, Got).IsDone()) return;
+      Read += Got;
+    }
+  };
+  std::vector<std::unique_ptr<platform::TFileReader>> Readers;
+  for (std::size_t k = 0; k <= Threads; ++k) Readers.push_back(File.OpenReader());
+  std::vector<std::thread> Started;
+  for (std::size_t k = 1; k <= Threads; ++k) Started.emplace_back(Work, std::ref(*Readers[k]));
+  Work(*Readers[0]);
+  for (std::thread& Thread : Started) Thread.join();
+  return Read;
+}
+
+}  // namespace
+
 int main(int ArgC, char** ArgV) {
   if (ArgC < 3) {
-    std::fprintf(stderr, "usage: %s FILE POSITION [kernels=NAME] [block=BYTES] [ansi=utf8]\n", ArgV[0]);
+    std::fprintf(stderr,
+                 "usage: %s FILE POSITION [kernels=NAME] [block=BYTES] [ansi=utf8] [threads=N] [after=BYTES]"
+                 " [part=BYTES] [perthread=PARTS]\n",
+                 ArgV[0]);
     return 2;
   }
   platform::InitProcess(ArgC, ArgV);
   filetext::TLookupOptions Options;
+  Options.Threads = filetext::PartThreads(platform::RealSystem().UsableProcessors());
   platform::TAnsiCodePage Ansi = platform::RealSystem().AnsiCodePage();
   for (int i = 3; i < ArgC; ++i) {
     const std::string Argument = ArgV[i];
@@ -41,6 +86,12 @@ int main(int ArgC, char** ArgV) {
       }
     }
     if (Argument.rfind("block=", 0) == 0) Options.BlockSize = std::strtoull(Argument.c_str() + 6, nullptr, 10);
+    if (Argument.rfind("threads=", 0) == 0) Options.Threads = std::strtoull(Argument.c_str() + 8, nullptr, 10);
+    if (Argument.rfind("after=", 0) == 0) Options.PartsAfter = std::strtoull(Argument.c_str() + 6, nullptr, 10);
+    if (Argument.rfind("part=", 0) == 0) Options.PartSize = std::strtoull(Argument.c_str() + 5, nullptr, 10);
+    if (Argument.rfind("perthread=", 0) == 0) {
+      Options.PartsPerThread = std::strtoull(Argument.c_str() + 10, nullptr, 10);
+    }
     if (Argument == "ansi=utf8") Ansi = platform::TUtf8CodePage{};
   }
   int ErrorCode = 0;
@@ -49,6 +100,10 @@ int main(int ArgC, char** ArgV) {
   if (!File) {
     std::printf("cannot open %s: error %d\n", ArgV[1], ErrorCode);
     return 1;
+  }
+  if (std::string(ArgV[2]) == "read") {
+    std::printf("%llu\n", static_cast<unsigned long long>(ReadInParts(*File, Options.Threads, Options.PartSize)));
+    return 0;
   }
   try {
     const std::optional<char16_t> Unit =

@@ -73,7 +73,9 @@ TEST(FileTextLookup, WorkedExamples) {
         SCOPED_TRACE(std::string(Kernels->Name) + ", blocks of " + std::to_string(BlockSize));
         TFakePlatform Platform;
         Platform.System.Files[u"t.txt"] = Case.Data;
-        const TLookupOptions Options{BlockSize, Kernels};
+        TLookupOptions Options;
+        Options.BlockSize = BlockSize;
+        Options.Kernels = Kernels;
         if (Case.Fails) {
           for (const std::int64_t Position : {1, 5}) {
             EXPECT_THROW(LookupIn(Platform.System, u"t.txt", Position, Options), runtime::EEncodingError);
@@ -119,8 +121,8 @@ TEST(FileTextLookup, ReadsLandOnAPageBoundary) {
   TFakePlatform Platform;
   Platform.System.Files[u"t.txt"] = std::string(3 * kFileBlockSize, 'a');
   EXPECT_EQ(LookupIn(Platform.System, u"t.txt", 3 * static_cast<std::int64_t>(kFileBlockSize)), u'a');
-  ASSERT_GE(Platform.System.ReadBuffers.size(), 3u);
-  for (const void* Buffer : Platform.System.ReadBuffers) {
+  ASSERT_GE(Platform.System.FileRecord.ReadBuffers.size(), 3u);
+  for (const void* Buffer : Platform.System.FileRecord.ReadBuffers) {
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(Buffer) % 4096, 0u);
   }
 }
@@ -147,8 +149,9 @@ TEST(FileTextLookup, ReadErrorFailsTheLoadOnlyWhenItsBytesAreNeeded) {
     SCOPED_TRACE(Case.Position);
     TFakePlatform Platform;
     Platform.System.Files[u"t.txt"] = Case.Data;
-    Platform.System.ReadError = 23;
-    Platform.System.ReadErrorAfter = kFileBlockSize + 5;
+    Platform.System.FileScript.Fault = platform::test::TReadFault::Error;
+    Platform.System.FileScript.FaultCode = 23;
+    Platform.System.FileScript.FaultAt = kFileBlockSize + 5;
     if (Case.Fails) {
       try {
         LookupIn(Platform.System, u"t.txt", Case.Position);

@@ -49,7 +49,61 @@ std::size_t WholeSequencesEnd(const std::uint8_t* Data, std::size_t Size, TUtf8C
   return Size;
 }
 
+constexpr std::uint8_t kContinuationMask = 0xC0;
+constexpr std::uint8_t kContinuation = 0x80;
+
 }  // namespace
+
+TPartCount CountPart(TPartRule Rule, const TScanKernels& Kernels, const std::uint8_t* Data, std::size_t Size,
+                     bool StartsMidUnit) {
+  TPartCount Part;
+  Part.Size = Size;
+  const bool Utf16 = Rule == TPartRule::Utf16LE || Rule == TPartRule::Utf16BE;
+  const bool BigEndian = Rule == TPartRule::Utf16BE;
+  if (Utf16) {
+    Part.HeadSize = StartsMidUnit ? std::min<std::size_t>(1, Size) : 0;
+    Part.TailSize = (Size - Part.HeadSize) % 2;
+  } else if (Rule == TPartRule::Utf8 || Rule == TPartRule::Utf8Replacing) {
+    // A byte that is no continuation byte starts a sequence, or an ill-formed part,
+    // whatever comes before it; and the fourth byte of a part is too late for any
+    // sequence that began before the part.
+    while (Part.HeadSize < std::min<std::size_t>(3, Size) &&
+           (Data[Part.HeadSize] & kContinuationMask) == kContinuation) {
+      ++Part.HeadSize;
+    }
+    const std::size_t Rest = Size - Part.HeadSize;
+    const TUtf8Cut Rule8 = Rule == TPartRule::Utf8 ? TUtf8Cut::ByLength : TUtf8Cut::ByPrefix;
+    Part.TailSize = Rest - WholeSequencesEnd(Data + Part.HeadSize, Rest, Rule8);
+  }
+  std::memcpy(Part.Head, Data, Part.HeadSize);
+  std::memcpy(Part.Tail, Data + Size - Part.TailSize, Part.TailSize);
+  const std::uint8_t* Core = Data + Part.HeadSize;
+  const std::size_t CoreSize = Size - Part.HeadSize - Part.TailSize;
+  if (CoreSize == 0) return Part;
+  switch (Rule) {
+    case TPartRule::Bytes:
+      Part.Core = Kernels.CountBytes(Core, CoreSize, false);
+      break;
+    case TPartRule::Utf8:
+      Part.Core = Kernels.CountUtf8(Core, CoreSize, false);
+      break;
+    case TPartRule::Utf8Replacing:
+      Part.Core = Kernels.CountUtf8Replacing(Core, CoreSize, false);
+      break;
+    case TPartRule::Utf16LE:
+    case TPartRule::Utf16BE:
+      Part.Core = Kernels.CountUnits16(Core, CoreSize / 2, BigEndian, false);
+      Part.CoreStartsWithLF = Unit16(Core, BigEndian) == kLF;
+      Part.CoreLastUnit = Unit16(Core + CoreSize - 2, BigEndian);
+      return Part;
+    case TPartRule::None:
+      break;
+  }
+  // In UTF-8 a last byte 0x80 or above belongs to a character that is no CR or LF.
+  Part.CoreStartsWithLF = Core[0] == kLF;
+  Part.CoreLastUnit = Core[CoreSize - 1];
+  return Part;
+}
 
 TTextLookup::TTextLookup(std::int64_t Position, const platform::TAnsiCodePage& Ansi, const TScanKernels& Kernels)
     : FPosition(Position), FKernels(Kernels) {
@@ -152,6 +206,76 @@ bool TTextLookup::NeedsMore() const {
   return true;
 }
 
+TPartRule TTextLookup::PartRule() const {
+  switch (FEncoding) {
+    case TEncoding::AnsiTable:
+      return TPartRule::Bytes;
+    case TEncoding::AnsiUtf8:
+      return TPartRule::Utf8Replacing;
+    case TEncoding::Utf8:
+      return TPartRule::Utf8;
+    case TEncoding::Utf16LE:
+      return TPartRule::Utf16LE;
+    case TEncoding::Utf16BE:
+      return TPartRule::Utf16BE;
+    case TEncoding::AnsiDecoded:
+    case TEncoding::Undecided:
+      break;
+  }
+  return TPartRule::None;
+}
+
+// Each unit still missing up to the position comes from at most one byte of a
+// single-byte code page, two of UTF-16 and three of UTF-8 (a character of four
+// bytes gives two units); an LF that completes a CR before the bytes gives none,
+// and a unit or sequence that the bytes fed began is still to be completed.
+std::uint64_t TTextLookup::BytesThatMayBeNeeded() const {
+  std::uint64_t PerUnit = 0;
+  switch (PartRule()) {
+    case TPartRule::Bytes:
+      PerUnit = 1;
+      break;
+    case TPartRule::Utf16LE:
+    case TPartRule::Utf16BE:
+      PerUnit = 2;
+      break;
+    case TPartRule::Utf8Replacing:
+      PerUnit = 3;
+      break;
+    case TPartRule::Utf8:  // checked to the end
+    case TPartRule::None:
+      return UINT64_MAX;
+  }
+  if (!NeedsMore()) return 0;
+  const auto Missing = static_cast<std::uint64_t>(std::max<std::int64_t>(FPosition - FLength, 0));
+  return PerUnit * (Missing + 1) + sizeof FPending;
+}
+
+bool TTextLookup::StartsMidUnit(std::uint64_t Ahead) const {
+  const TPartRule Rule = PartRule();
+  return (Rule == TPartRule::Utf16LE || Rule == TPartRule::Utf16BE) && (FBodyBytes + Ahead) % 2 != 0;
+}
+
+bool TTextLookup::TakePart(const TPartCount& Part) {
+  if (Part.HeadSize > 0) FeedBody(Part.Head, Part.HeadSize);
+  if (!NeedsMore()) return true;
+  // A unit or sequence begun before that the head has not completed takes the
+  // core's first bytes, or is ill-formed there.
+  if (FPendingSize > 0 || !Part.Core.Valid) return false;
+  const std::size_t CoreSize = Part.Size - Part.HeadSize - Part.TailSize;
+  // After the answer only UTF-8 after a mark is still read, and only its validity
+  // matters, which the count has checked.
+  if (CoreSize > 0 && !FKnown) {
+    TRunCount Count = Part.Core;
+    if (FPrevCR && Part.CoreStartsWithLF && !Count.HasNul) Count.Units -= 2;
+    if (!SkipRun(Count)) return false;
+    NoteLastUnit(Part.CoreLastUnit);
+  }
+  if (FEncoding == TEncoding::Utf16LE || FEncoding == TEncoding::Utf16BE) FBodyBytes += CoreSize;
+  if (Part.TailSize > 0) FeedBody(Part.Tail, Part.TailSize);
+  return true;
+}
+
 void TTextLookup::FeedBody(const std::uint8_t* Data, std::size_t Size) {
   switch (FEncoding) {
     case TEncoding::AnsiTable:
@@ -188,7 +312,9 @@ void TTextLookup::FeedDecoded(const std::uint8_t* Data, std::size_t Size) {
   }
 }
 
-// A sequence that the block cuts off waits in FPending for the next block.
+// A sequence that the block cuts off waits in FPending for the next block, unless
+// its first bytes already show it ill-formed: the load fails as soon as the bytes
+// show it, wherever the blocks end, and so before any later read can fail.
 void TTextLookup::FeedUtf8(const std::uint8_t* Data, std::size_t Size) {
   if (FPendingSize > 0) {
     const std::size_t Length = text::Utf8SequenceLength(FPending[0]);
@@ -197,7 +323,10 @@ void TTextLookup::FeedUtf8(const std::uint8_t* Data, std::size_t Size) {
     FPendingSize += Take;
     Data += Take;
     Size -= Take;
-    if (FPendingSize < Length) return;
+    if (FPendingSize < Length) {
+      FailIfPendingIllFormed();
+      return;
+    }
     RunUtf8(FPending, FPendingSize);
     FPendingSize = 0;
   }
@@ -205,6 +334,13 @@ void TTextLookup::FeedUtf8(const std::uint8_t* Data, std::size_t Size) {
   RunUtf8(Data, Cut);
   FPendingSize = Size - Cut;
   std::memcpy(FPending, Data + Cut, FPendingSize);
+  FailIfPendingIllFormed();
+}
+
+void TTextLookup::FailIfPendingIllFormed() const {
+  if (FPendingSize > 0 && text::DecodeUtf8(FPending, FPendingSize).Status != text::TUtf8Status::Incomplete) {
+    throw runtime::EEncodingError();
+  }
 }
 
 // UTF-8 as the ANSI code page. A sequence that the block cuts off waits in FPending

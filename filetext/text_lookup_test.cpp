@@ -216,4 +216,34 @@ TEST(FileTextLookup, Utf8AnsiStopsReadingAtThePosition) {
   }
 }
 
+// After a UTF-8 mark the load fails at the block whose bytes first show a sequence
+// ill-formed, a sequence that the block's end cuts off too: before a read of the
+// next block could fail, wherever the blocks end.
+TEST(FileTextLookup, Utf8FailsAtTheFirstBytesThatShowASequenceIllFormed) {
+  const struct {
+    std::string Data;
+    std::size_t FailsAt;  // bytes fed one at a time, up to and with the one that fails
+  } Cases[] = {
+      {"\xEF\xBB\xBF" "a\xF0\x03", 6},   // a lead followed by ASCII
+      {"\xEF\xBB\xBF" "a\xF0\x80", 6},   // F0 takes 90..BF only
+      {"\xEF\xBB\xBF" "a\xE0\x9F", 6},   // E0 takes A0..BF only
+      {"\xEF\xBB\xBF" "a\xED\xA0", 6},   // a surrogate
+      {"\xEF\xBB\xBF" "a\xF4\x8F\xBF\xC3", 8},
+      {"\xEF\xBB\xBF" "a\xC3\xA4\xF5", 7},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Printable(Case.Data));
+    for (const TScanKernels* Kernels : AllKernels()) {
+      const platform::TAnsiCodePage Ansi = Cp1252CodePage();
+      TTextLookup Lookup(1, Ansi, *Kernels);
+      const auto* Bytes = reinterpret_cast<const std::uint8_t*>(Case.Data.data());
+      for (std::size_t Fed = 0; Fed + 1 < Case.FailsAt; ++Fed) Lookup.Feed(Bytes + Fed, 1);
+      EXPECT_THROW(Lookup.Feed(Bytes + Case.FailsAt - 1, 1), runtime::EEncodingError) << Kernels->Name;
+      // All of it in one block: the cut-off sequence at its end fails too.
+      TTextLookup Whole(1, Ansi, *Kernels);
+      EXPECT_THROW(Whole.Feed(Bytes, Case.FailsAt), runtime::EEncodingError) << Kernels->Name;
+    }
+  }
+}
+
 }  // namespace filetext::test

@@ -1,22 +1,28 @@
 // The file-text engine against the reference model on arbitrary bytes: a header of
-// four bytes chooses the position, the block size and the kernel set; the rest is
-// the file. Every block size and kernel set must give the model's answer, and an
-// ill-formed file must fail exactly where the model fails. Each input is looked up
-// twice: with Windows-1252 and with UTF-8 as the ANSI code page. The counting
-// kernels of every set also take the file's bytes as one run, against the portable
-// kernels and, for UTF-8, against the model's decoding.
+// four bytes chooses the position, the block size and the kernel set, and how the
+// file is read in parts (threads, part size, where parts begin, and a read fault);
+// the rest is the file. Every block size and kernel set must give the model's
+// answer, and an ill-formed file must fail exactly where the model fails; read in
+// parts, the file gives the model's answer too, and with a read fault the answer or
+// failure of the engine that reads in order. Each input is looked up twice: with
+// Windows-1252 and with UTF-8 as the ANSI code page. The counting kernels of every
+// set also take the file's bytes as one run, against the portable kernels and, for
+// UTF-8, against the model's decoding.
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "filetext/file_text.h"
 #include "filetext/text_lookup.h"
 #include "filetext/text_scan.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/ansi_decoder.h"
 #include "runtime/exceptions.h"
+#include "tests/support/fake_file.h"
 #include "tests/support/reference_text.h"
 
 using filetext::test::TAnsiDecode;
@@ -30,6 +36,8 @@ namespace {
 struct TOutcome {
   bool Failed = false;
   std::optional<char16_t> Unit;
+  int ReadError = 0;         // the code of a read that failed
+  bool OutOfMemory = false;  // a read threw std::bad_alloc
   bool operator==(const TOutcome&) const = default;
 };
 
@@ -54,6 +62,49 @@ TOutcome Lookup(std::string_view File, std::int64_t Position, std::size_t BlockS
   return Outcome;
 }
 
+// The lookup of LookupFileText in a fake file with Script, regular when Options has
+// threads.
+TOutcome LookupInFile(std::string_view File, std::int64_t Position, const filetext::TLookupOptions& Options,
+                      platform::test::TFakeFileScript Script, TCodePageFactory CodePage) {
+  TOutcome Outcome;
+  Script.Regular = Options.Threads > 0;
+  platform::test::TFakeFile Fake(std::string(File), Script);
+  const platform::TAnsiCodePage Ansi = CodePage();
+  try {
+    Outcome.Unit = filetext::LookupFileText(Fake, Ansi, Position, Options);
+  } catch (const runtime::EEncodingError&) {
+    Outcome.Failed = true;
+  } catch (const EInOutError& Error) {
+    Outcome.ReadError = Error.ErrorCode();
+  } catch (const std::bad_alloc&) {
+    Outcome.OutOfMemory = true;
+  }
+  return Outcome;
+}
+
+// Read in parts as the header says: without a fault the model's answer, with one the
+// answer or failure of the engine that reads in order.
+void CheckParts(const std::uint8_t* Data, std::string_view File, std::int64_t Position, const TOutcome& Expected,
+                const filetext::TScanKernels& Kernels, TCodePageFactory CodePage) {
+  filetext::TLookupOptions Options;
+  Options.Kernels = &Kernels;
+  Options.BlockSize = std::size_t{1} + Data[2] % 67;
+  Options.Threads = 1 + (Data[3] >> 4) % 4;
+  Options.PartSize = 1 + (Data[0] + Data[2] / 67) % 23;
+  Options.PartsAfter = Data[1] % 16;
+  platform::test::TFakeFileScript Script;
+  using platform::test::TReadFault;
+  static constexpr TReadFault kFaults[] = {TReadFault::None, TReadFault::Error, TReadFault::End, TReadFault::Throws};
+  Script.Fault = kFaults[Data[3] >> 6];
+  Script.FaultCode = 23;
+  Script.FaultAt = (7u * Data[0] + Data[1]) % (File.size() + 1);
+  Script.FaultLength = Data[1] % 2 == 0 ? UINT64_MAX : 1 + Data[1] % 5;
+  filetext::TLookupOptions InOrder = Options;
+  InOrder.Threads = 0;
+  const TOutcome Parts = LookupInFile(File, Position, Options, Script, CodePage);
+  FUZZ_CHECK(Parts == (Script.Fault == TReadFault::None ? Expected : LookupInFile(File, Position, InOrder, Script, CodePage)));
+}
+
 void Check(const std::uint8_t* Data, std::string_view File, const TAnsiDecode& AnsiText, TCodePageFactory CodePage) {
   TOutcome Expected;
   std::u16string Text;
@@ -73,6 +124,7 @@ void Check(const std::uint8_t* Data, std::string_view File, const TAnsiDecode& A
   const filetext::TScanKernels& Chosen = *Kernels[Data[3] % Kernels.size()];
   FUZZ_CHECK(Lookup(File, Position, BlockSize, Chosen, CodePage) == Expected);
   FUZZ_CHECK(Lookup(File, Position, File.size() + 1, Chosen, CodePage) == Expected);
+  CheckParts(Data, File, Position, Expected, Chosen, CodePage);
 }
 
 // A kernel's count against the model's: std::nullopt when the run holds U+0000.

@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/ansi_decoder.h"
@@ -16,6 +18,16 @@ namespace platform {
 /// The process error mode that suppresses the system's critical-error dialogs.
 inline constexpr std::uint32_t kSemFailCriticalErrors = 1;
 
+/// Reads one file at byte offsets, for one thread: each reader may be used while
+/// others of the same file are, on other threads.
+class TFileReader {
+ public:
+  virtual ~TFileReader() = default;
+  /// Reads up to Size bytes from Offset: Done with Got bytes read (0 at or past the
+  /// end of the file), or Failed with the Windows error code of the read and Got = 0.
+  virtual TIoResult ReadAt(std::uint64_t Offset, void* Buffer, std::size_t Size, std::size_t& Got) = 0;
+};
+
 /// A file opened for reading, shared with readers only.
 class TFile {
  public:
@@ -23,6 +35,18 @@ class TFile {
   /// Reads up to Size bytes: Done with Got bytes read (0 at the end of the file), or
   /// Failed with the Windows error code of the read and Got = 0.
   virtual TIoResult Read(void* Buffer, std::size_t Size, std::size_t& Got) = 0;
+  /// For a regular file, which can be read at offsets: true, with Offset where Read
+  /// stands and Size the file's size now. False for anything else (a pipe, a FIFO, a
+  /// device), which is read with Read alone.
+  virtual bool Extent(std::uint64_t& Offset, std::uint64_t& Size) {
+    (void)Offset;
+    (void)Size;
+    return false;
+  }
+  /// A reader of this file at offsets for one thread, on a handle of its own where
+  /// the target needs one; it leaves where Read stands alone. nullptr when none can be
+  /// had. Only for a file whose Extent is true.
+  virtual std::unique_ptr<TFileReader> OpenReader() { return nullptr; }
 };
 
 /// What a whole argument means before it would be searched for switch characters.
@@ -77,7 +101,16 @@ class TSystem {
   /// The process that started this one; false when the system cannot tell (POSIX
   /// never does: no desktop shell there gives a program a console that ends with it).
   virtual bool ParentProcess(TParentProcess& Parent) = 0;
+  /// The processors this process may run on (its affinity mask, not the machine's
+  /// count); at least 1.
+  virtual std::size_t UsableProcessors() = 0;
 };
+
+/// Starts Work on a thread of its own, in Thread. On POSIX the thread blocks the
+/// asynchronous signals that the program handles (never the fault signals, whose
+/// handlers must run on the thread that faulted), so that the system hands them to
+/// the program's main thread. False when the system cannot start a thread now.
+bool StartWorkerThread(std::function<void()> Work, std::thread& Thread);
 
 /// Process start-up of the target, before anything else runs: keeps the process
 /// arguments where the target hands them over (POSIX) and readies signal handling.

@@ -23,9 +23,11 @@ void ProcessCharacter() {
       const std::unique_ptr<platform::TFile> File = platform::System().OpenFile(Indatei, ErrorCode);
       if (!File) throw EInOutError(ErrorCode);
       // The file's text is streamed, never built: the lookup reads no further than
-      // the answer needs and holds no more than one block of it.
+      // the answer needs and holds no more than a few blocks of it for each thread.
+      filetext::TLookupOptions Options;
+      Options.Threads = filetext::PartThreads(platform::System().UsableProcessors());
       const std::optional<char16_t> Unit =
-          filetext::LookupFileText(*File, platform::System().AnsiCodePage(), Position);
+          filetext::LookupFileText(*File, platform::System().AnsiCodePage(), Position, Options);
       if (!Unit) {
         platform::System().Beep();
         WriteLine(Format(u"Das Zeichen an Position %s konnte nicht gefunden werden!",

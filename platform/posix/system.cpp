@@ -3,17 +3,23 @@
 #include "platform/system.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <new>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "platform/ansi_decoder.h"
 #include "platform/argument_meaning.h"
 #include "platform/posix/ansi_code_page.h"
+#include "platform/posix/terminal.h"
 #include "platform/posix/windows_error.h"
 #include "text/upper_case.h"
 #include "text/utf8.h"
@@ -71,12 +77,45 @@ std::string ExecutablePath() {
   return {};
 }
 
+// pread moves no file offset and may be called on one descriptor from several
+// threads at once: every reader shares the file's own.
+class TPosixReader : public TFileReader {
+ public:
+  explicit TPosixReader(int Fd) : FFd(Fd) {}
+
+  TIoResult ReadAt(std::uint64_t Offset, void* Buffer, std::size_t Size, std::size_t& Got) override {
+    Got = 0;
+    ssize_t Done;
+    do {
+      Done = pread(FFd, Buffer, std::min(Size, kMaxIoPiece), static_cast<off_t>(Offset));
+    } while (Done < 0 && errno == EINTR);
+    if (Done < 0) return TIoResult::Failed(posix::WindowsErrorCode(errno, posix::TTransfer::Read));
+    Got = static_cast<std::size_t>(Done);
+    return TIoResult::Done();
+  }
+
+ private:
+  int FFd;
+};
+
 class TPosixFile : public TFile {
  public:
   explicit TPosixFile(int Fd) : FFd(Fd) {}
   ~TPosixFile() override { close(FFd); }
   TPosixFile(const TPosixFile&) = delete;
   TPosixFile& operator=(const TPosixFile&) = delete;
+
+  bool Extent(std::uint64_t& Offset, std::uint64_t& Size) override {
+    struct stat Info;
+    if (fstat(FFd, &Info) != 0 || !S_ISREG(Info.st_mode)) return false;
+    const off_t Where = lseek(FFd, 0, SEEK_CUR);
+    if (Where < 0 || Info.st_size < 0) return false;
+    Offset = static_cast<std::uint64_t>(Where);
+    Size = static_cast<std::uint64_t>(Info.st_size);
+    return true;
+  }
+
+  std::unique_ptr<TFileReader> OpenReader() override { return std::make_unique<TPosixReader>(FFd); }
 
   TIoResult Read(void* Buffer, std::size_t Size, std::size_t& Got) override {
     Got = 0;
@@ -165,6 +204,23 @@ class TPosixSystem : public TSystem {
 
   bool ParentProcess(TParentProcess& /*Parent*/) override { return false; }
 
+  std::size_t UsableProcessors() override {
+    // A set for more processors than the system has is refused with EINVAL: ask again
+    // with a larger one.
+    for (std::size_t Processors = 1024; Processors <= (std::size_t{1} << 20); Processors *= 8) {
+      cpu_set_t* Set = CPU_ALLOC(Processors);
+      if (Set == nullptr) break;
+      const std::size_t Size = CPU_ALLOC_SIZE(Processors);
+      const bool Known = sched_getaffinity(0, Size, Set) == 0;
+      const int Error = errno;
+      const int Count = Known ? CPU_COUNT_S(Size, Set) : 0;
+      CPU_FREE(Set);
+      if (Known) return static_cast<std::size_t>(std::max(Count, 1));
+      if (Error != EINVAL) break;
+    }
+    return 1;
+  }
+
  private:
   std::uint32_t FMode = 0;
   bool FProgramFileNameKnown = false;
@@ -180,6 +236,23 @@ void InitProcess(int ArgC, char** ArgV) {
   Ignore.sa_handler = SIG_IGN;
   sigemptyset(&Ignore.sa_mask);
   sigaction(SIGPIPE, &Ignore, nullptr);
+}
+
+bool StartWorkerThread(std::function<void()> Work, std::thread& Thread) {
+  // The new thread starts with the mask of the thread that starts it.
+  const sigset_t Blocked = posix::AsynchronousSignals();
+  sigset_t Previous;
+  pthread_sigmask(SIG_BLOCK, &Blocked, &Previous);
+  bool Started = true;
+  try {
+    Thread = std::thread(std::move(Work));
+  } catch (const std::system_error&) {
+    Started = false;
+  } catch (const std::bad_alloc&) {
+    Started = false;
+  }
+  pthread_sigmask(SIG_SETMASK, &Previous, nullptr);
+  return Started;
 }
 
 TSystem& RealSystem() {

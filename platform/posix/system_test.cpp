@@ -2,13 +2,17 @@
 // folder, the process's arguments and modes.
 #include "platform/system.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/posix/test_support.h"
@@ -165,8 +169,91 @@ TEST(PosixFiles, OpenFileGivesTheWindowsErrorCode) {
   EXPECT_EQ(Folder->Read(Block, sizeof Block, Got), TIoResult::Failed(5));
 }
 
+// A regular file is read at offsets by readers of its own, on any thread, and
+// leaves Read where it stood; a pipe, a FIFO or a device is read in order alone.
+TEST(PosixFiles, RegularFilesAreReadAtOffsetsAndNothingElseIs) {
+  TTempDir Dir;
+  const std::string Content = "0123456789abcdefghij";
+  WriteFile(Dir / "brief.txt", Content);
+  int ErrorCode = -1;
+  const auto File = RealSystem().OpenFile(text::Utf8ToUtf16Lossless(Dir / "brief.txt"), ErrorCode);
+  ASSERT_NE(File, nullptr);
+  char Block[4];
+  std::size_t Got = 0;
+  ASSERT_EQ(File->Read(Block, 3, Got), TIoResult::Done());
+  std::uint64_t Offset = 0;
+  std::uint64_t Size = 0;
+  ASSERT_TRUE(File->Extent(Offset, Size));
+  EXPECT_EQ(Offset, 3u);
+  EXPECT_EQ(Size, Content.size());
+  const auto Reader = File->OpenReader();
+  ASSERT_NE(Reader, nullptr);
+  std::string Found[2];
+  std::thread Other([&] {
+    const auto Own = File->OpenReader();
+    char Piece[4];
+    std::size_t Length = 0;
+    if (Own && Own->ReadAt(16, Piece, 4, Length).IsDone()) Found[1].assign(Piece, Length);
+  });
+  ASSERT_EQ(Reader->ReadAt(10, Block, 4, Got), TIoResult::Done());
+  Found[0].assign(Block, Got);
+  Other.join();
+  EXPECT_EQ(Found[0], "abcd");
+  EXPECT_EQ(Found[1], "ghij");
+  // Past the end: nothing.
+  EXPECT_EQ(Reader->ReadAt(Content.size() + 7, Block, 4, Got), TIoResult::Done());
+  EXPECT_EQ(Got, 0u);
+  ASSERT_EQ(File->Read(Block, 4, Got), TIoResult::Done());
+  EXPECT_EQ(std::string(Block, Got), "3456");
+
+  ASSERT_EQ(mkfifo((Dir / "fifo").c_str(), 0600), 0);
+  const int Keep = open((Dir / "fifo").c_str(), O_RDWR | O_NONBLOCK);  // so that the open does not wait
+  for (const std::string& Name : {std::string(Dir / "fifo"), std::string("/dev/null")}) {
+    SCOPED_TRACE(Name);
+    const auto Stream = RealSystem().OpenFile(text::Utf8ToUtf16Lossless(Name), ErrorCode);
+    ASSERT_NE(Stream, nullptr);
+    EXPECT_FALSE(Stream->Extent(Offset, Size));
+  }
+  close(Keep);
+}
+
 // ---------------------------------------------------------------------------
 // Process services.
+
+TEST(PosixProcess, UsableProcessorsFollowTheAffinityMask) {
+  cpu_set_t Before;
+  ASSERT_EQ(sched_getaffinity(0, sizeof Before, &Before), 0);
+  EXPECT_EQ(RealSystem().UsableProcessors(), static_cast<std::size_t>(CPU_COUNT(&Before)));
+  // One processor of those allowed: the process may run on no other.
+  std::size_t First = 0;
+  while (!CPU_ISSET(First, &Before)) ++First;
+  cpu_set_t One;
+  CPU_ZERO(&One);
+  CPU_SET(First, &One);
+  ASSERT_EQ(sched_setaffinity(0, sizeof One, &One), 0);
+  EXPECT_EQ(RealSystem().UsableProcessors(), 1u);
+  ASSERT_EQ(sched_setaffinity(0, sizeof Before, &Before), 0);
+}
+
+// A worker thread blocks the signals that a key or kill sends, so that their
+// handlers run on the thread that reads keys, but no fault signal, whose handler
+// must run where the fault is; the thread that started it keeps its mask.
+TEST(PosixProcess, WorkerThreadsBlockTheAsynchronousSignalsOnly) {
+  sigset_t Before;
+  pthread_sigmask(SIG_SETMASK, nullptr, &Before);
+  sigset_t InWorker;
+  sigemptyset(&InWorker);
+  std::thread Worker;
+  ASSERT_TRUE(StartWorkerThread([&InWorker] { pthread_sigmask(SIG_SETMASK, nullptr, &InWorker); }, Worker));
+  Worker.join();
+  for (const int Signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGUSR1, SIGALRM}) {
+    EXPECT_EQ(sigismember(&InWorker, Signal), 1) << Signal;
+  }
+  for (const int Signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) EXPECT_EQ(sigismember(&InWorker, Signal), 0) << Signal;
+  sigset_t After;
+  pthread_sigmask(SIG_SETMASK, nullptr, &After);
+  for (const int Signal : {SIGINT, SIGTERM, SIGTSTP}) EXPECT_EQ(sigismember(&After, Signal), sigismember(&Before, Signal));
+}
 
 TEST(PosixProcess, ArgumentsKeepBytesThatAreNotUtf8) {
   // The process keeps them: they live as long as the process.

@@ -101,6 +101,9 @@ void (*ContinueWork)() = nullptr;
 constexpr char kPasteOn[] = "\x1B[?2004h";
 constexpr char kPasteOff[] = "\x1B[?2004l";
 
+// The signals that a fault raises in the thread that caused it.
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
+
 sigset_t HandledSet() {
   sigset_t Set;
   sigemptyset(&Set);
@@ -301,6 +304,12 @@ class THandlersHeld {
 }  // namespace
 
 bool InForeground() { return InForegroundOf(kStdIn); }
+
+sigset_t AsynchronousSignals() {
+  sigset_t Set = HandledSet();
+  for (const int Fault : kFaultSignals) sigdelset(&Set, Fault);
+  return Set;
+}
 
 void WaitForForeground() {
   if (InForeground()) return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <signal.h>
 #include <termios.h>
 
 // The terminal on standard input: its settings changed for the run and put back as
@@ -55,6 +56,12 @@ void SetContinueWork(void (*Work)());
 /// (continued with bg), then runs the work, then waits on. Never misses a continue
 /// that comes just before the wait: SIGCONT is blocked but during the wait itself.
 int WaitForInputAcrossContinues();
+
+/// The signals that ChangeTerminal handles and that reach the process from outside
+/// (a key, kill, a timer): every one of them but the faults, which the thread that
+/// faulted raises itself (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP).
+/// A thread that blocks them leaves their handlers to the thread that reads keys.
+sigset_t AsynchronousSignals();
 
 /// The terminal in key-reading mode for its lifetime: non-canonical, no echo, one
 /// byte at a time, CR not turned into LF, no flow control; the signal keys stay as

@@ -6,7 +6,11 @@
 #include <windows.h>
 #include <tlhelp32.h>
 
+#include <bit>
+#include <cstdint>
+#include <new>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 #include "platform/win32/ansi_decoder.h"
@@ -81,12 +85,60 @@ bool CreationTime(HANDLE Process, ULARGE_INTEGER& Time) {
   return true;
 }
 
+// A handle of its own for each reader: the reads made through one synchronous
+// handle wait for one another, whatever offsets they ask for.
+class TWin32Reader : public TFileReader {
+ public:
+  explicit TWin32Reader(HANDLE Handle) : FHandle(Handle) {}
+  TWin32Reader(const TWin32Reader&) = delete;
+  TWin32Reader& operator=(const TWin32Reader&) = delete;
+  ~TWin32Reader() override { CloseHandle(FHandle); }
+
+  TIoResult ReadAt(std::uint64_t Offset, void* Buffer, std::size_t Size, std::size_t& Got) override {
+    const DWORD Want = static_cast<DWORD>(Size < kMaxIoPiece ? Size : kMaxIoPiece);
+    OVERLAPPED At{};
+    At.Offset = static_cast<DWORD>(Offset);
+    At.OffsetHigh = static_cast<DWORD>(Offset >> 32);
+    DWORD Count = 0;
+    Got = 0;
+    if (!ReadFile(FHandle, Buffer, Want, &Count, &At)) {
+      // A read from the end of the file on: nothing to give.
+      if (GetLastError() == ERROR_HANDLE_EOF) return TIoResult::Done();
+      return TIoResult::Failed(LastError());
+    }
+    Got = Count;
+    return TIoResult::Done();
+  }
+
+ private:
+  HANDLE FHandle;
+};
+
 class TWin32File : public TFile {
  public:
   explicit TWin32File(HANDLE Handle) : FHandle(Handle) {}
   TWin32File(const TWin32File&) = delete;
   TWin32File& operator=(const TWin32File&) = delete;
   ~TWin32File() override { CloseHandle(FHandle); }
+
+  bool Extent(std::uint64_t& Offset, std::uint64_t& Size) override {
+    if (GetFileType(FHandle) != FILE_TYPE_DISK) return false;
+    LARGE_INTEGER Zero{};
+    LARGE_INTEGER Where{};
+    LARGE_INTEGER Length{};
+    if (!SetFilePointerEx(FHandle, Zero, &Where, FILE_CURRENT) || !GetFileSizeEx(FHandle, &Length)) return false;
+    if (Where.QuadPart < 0 || Length.QuadPart < 0) return false;
+    Offset = static_cast<std::uint64_t>(Where.QuadPart);
+    Size = static_cast<std::uint64_t>(Length.QuadPart);
+    return true;
+  }
+
+  std::unique_ptr<TFileReader> OpenReader() override {
+    // The same access and sharing as the file's own handle, which it must allow.
+    const HANDLE Own = ReOpenFile(FHandle, GENERIC_READ, FILE_SHARE_READ, 0);
+    if (Own == INVALID_HANDLE_VALUE) return nullptr;
+    return std::make_unique<TWin32Reader>(Own);
+  }
 
   TIoResult Read(void* Buffer, std::size_t Size, std::size_t& Got) override {
     const DWORD Want = static_cast<DWORD>(Size < kMaxIoPiece ? Size : kMaxIoPiece);
@@ -194,6 +246,17 @@ class TWin32System : public TSystem {
     Parent.Image = std::move(Image);
     return true;
   }
+
+  std::size_t UsableProcessors() override {
+    DWORD_PTR Process = 0;
+    DWORD_PTR Machine = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &Process, &Machine) && Process != 0) {
+      return static_cast<std::size_t>(std::popcount(static_cast<std::uint64_t>(Process)));
+    }
+    // A process whose threads run in several processor groups gets no mask.
+    const DWORD All = GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
+    return All > 0 ? All : 1;
+  }
 };
 
 }  // namespace
@@ -203,6 +266,18 @@ class TWin32System : public TSystem {
 void InitProcess(int ArgC, char** ArgV) {
   (void)ArgC;
   (void)ArgV;
+}
+
+// Windows sends no signals to a thread: Ctrl+C runs its handler on a thread of its own.
+bool StartWorkerThread(std::function<void()> Work, std::thread& Thread) {
+  try {
+    Thread = std::thread(std::move(Work));
+  } catch (const std::system_error&) {
+    return false;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
 }
 
 TSystem& RealSystem() {

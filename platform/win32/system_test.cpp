@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "text/utf8.h"
 
@@ -157,6 +158,56 @@ TEST_F(Win32Files, FilesUnderALongPathAreFoundAndRead) {
   std::size_t Got = 0;
   ASSERT_EQ(File->Read(Block, sizeof Block, Got), TIoResult::Done());
   EXPECT_EQ(std::string(Block, Got), "Hallo");
+}
+
+// A file on disk is read at offsets by readers on handles of their own, on any
+// thread, and leaves Read where it stood; a device is read in order alone.
+TEST_F(Win32Files, DiskFilesAreReadAtOffsetsAndDevicesAreNot) {
+  const std::string Content = "0123456789abcdefghij";
+  MakeFile("brief.txt", Content);
+  int Error = -1;
+  const auto File = RealSystem().OpenFile(Name("brief.txt"), Error);
+  ASSERT_NE(File, nullptr) << Error;
+  char Block[4];
+  std::size_t Got = 0;
+  ASSERT_EQ(File->Read(Block, 3, Got), TIoResult::Done());
+  std::uint64_t Offset = 0;
+  std::uint64_t Size = 0;
+  ASSERT_TRUE(File->Extent(Offset, Size));
+  EXPECT_EQ(Offset, 3u);
+  EXPECT_EQ(Size, Content.size());
+  const auto Reader = File->OpenReader();
+  ASSERT_NE(Reader, nullptr) << GetLastError();
+  std::string Found[2];
+  std::thread Other([&] {
+    const auto Own = File->OpenReader();
+    char Piece[4];
+    std::size_t Length = 0;
+    if (Own && Own->ReadAt(16, Piece, 4, Length).IsDone()) Found[1].assign(Piece, Length);
+  });
+  ASSERT_EQ(Reader->ReadAt(10, Block, 4, Got), TIoResult::Done());
+  Found[0].assign(Block, Got);
+  Other.join();
+  EXPECT_EQ(Found[0], "abcd");
+  EXPECT_EQ(Found[1], "ghij");
+  // From the end on: nothing.
+  EXPECT_EQ(Reader->ReadAt(Content.size() + 7, Block, 4, Got), TIoResult::Done());
+  EXPECT_EQ(Got, 0u);
+  ASSERT_EQ(File->Read(Block, 4, Got), TIoResult::Done());
+  EXPECT_EQ(std::string(Block, Got), "3456");
+
+  const auto Device = RealSystem().OpenFile(u"NUL", Error);
+  ASSERT_NE(Device, nullptr) << Error;
+  EXPECT_FALSE(Device->Extent(Offset, Size));
+}
+
+TEST(Win32Process, WorkerThreadsRunAndProcessorsAreCounted) {
+  EXPECT_GE(RealSystem().UsableProcessors(), 1u);
+  bool Ran = false;
+  std::thread Worker;
+  ASSERT_TRUE(StartWorkerThread([&Ran] { Ran = true; }, Worker));
+  Worker.join();
+  EXPECT_TRUE(Ran);
 }
 
 TEST(Win32Process, UpperCasesOneUnitToOneUnit) {

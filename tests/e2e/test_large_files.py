@@ -1,7 +1,9 @@
 """Files beyond what 32-bit file offsets reach: a sparse file above 4 GiB, read and
-appended to, and a UTF-16 text streamed through a named pipe whose answer lies
-past the 2 GiB byte offset. The sparse file takes no disk space and the pipe
-spares writing the text to disk: about a second natively, seconds under qemu."""
+appended to, one after a UTF-8 mark checked to its last byte (read in parts on
+the processors there are, parts past 4 GiB among them), and a UTF-16 text
+streamed through a named pipe whose answer lies past the 2 GiB byte offset. The
+sparse files take no disk space and the pipe spares writing the text to disk:
+about a second natively, seconds under qemu."""
 
 import os
 import threading
@@ -15,15 +17,18 @@ SPARSE_SIZE = 5 << 30
 
 
 class SparseFileTest(support.ProgramTest):
-    def sparse_file(self, path, head):
+    def sparse_file(self, path, head, tail=b""):
         """A file of SPARSE_SIZE bytes at path: head, then a hole of zero bytes that
-        takes no disk space. Skips the case where the file system refuses it."""
+        takes no disk space, then tail. Skips the case where the file system
+        refuses it."""
         with open(path, "wb") as f:
             f.write(head)
         try:
-            os.truncate(path, SPARSE_SIZE)
+            os.truncate(path, SPARSE_SIZE - len(tail))
         except OSError as error:
             self.skipTest(f"the file system refuses a file of {SPARSE_SIZE} bytes: {error.strerror}")
+        with open(path, "ab") as f:
+            f.write(tail)
         if os.stat(path).st_blocks * 512 >= SPARSE_SIZE:
             self.skipTest("the file system keeps no sparse files")
 
@@ -35,6 +40,23 @@ class SparseFileTest(support.ProgramTest):
                                        (13, report(10, 13)), (14, not_found(14))):
                 with self.subTest(position=position):
                     r = run("gross.txt", position, cwd=d)
+                    self.assertEqual((r.code, r.stderr), (0, b""), "exit code and stderr")
+                    self.assertEqual(r.stdout, banner() + expected)
+
+    def test_a_utf8_file_is_checked_to_its_last_byte_past_4_gib(self):
+        # After the mark the text ends at the first zero byte, but every byte must be
+        # well-formed, the last one too, more than 4 GiB into the file. One file, its
+        # last byte written anew: its hole stays in the page cache for the second run.
+        load_failed = 'Die Indatei "gross.txt" konnte nicht geladen werden!\r\n'.encode("cp1252")
+        with temp_dir() as d:
+            path = os.path.join(d, "gross.txt")
+            self.sparse_file(path, b"\xef\xbb\xbfHallo\r\nWelt", b"Z")
+            for last, expected in ((b"Z", report(ord("a"), 2)), (b"\xff", load_failed)):
+                with self.subTest(last=last):
+                    with open(path, "r+b") as f:
+                        f.seek(SPARSE_SIZE - 1)
+                        f.write(last)
+                    r = run("gross.txt", 2, cwd=d, timeout=240)
                     self.assertEqual((r.code, r.stderr), (0, b""), "exit code and stderr")
                     self.assertEqual(r.stdout, banner() + expected)
 

@@ -236,32 +236,6 @@ bool TFakeSystem::ProcessArgumentIsFile(const std::u16string& Argument) {
   return PosixArguments && ProcessArgumentNamesEntry(Argument, PathsOf(*this));
 }
 
-namespace {
-class TFakeFile : public TFile {
- public:
-  TFakeFile(std::string Content, int ReadError, std::size_t ReadErrorAfter, std::vector<const void*>& Buffers)
-      : FContent(std::move(Content)), FReadError(ReadError), FReadErrorAfter(ReadErrorAfter), FBuffers(Buffers) {}
-
-  TIoResult Read(void* Buffer, std::size_t Size, std::size_t& Got) override {
-    FBuffers.push_back(Buffer);
-    Got = 0;
-    if (FReadError != 0 && FOffset >= FReadErrorAfter) return TIoResult::Failed(FReadError);
-    std::size_t Limit = FContent.size();
-    if (FReadError != 0) Limit = std::min(Limit, FReadErrorAfter);
-    Got = std::min(Size, Limit - std::min(Limit, FOffset));
-    std::memcpy(Buffer, FContent.data() + FOffset, Got);
-    FOffset += Got;
-    return TIoResult::Done();
-  }
-
- private:
-  std::string FContent;
-  int FReadError;
-  std::size_t FReadErrorAfter;
-  std::vector<const void*>& FBuffers;
-  std::size_t FOffset = 0;
-};
-}  // namespace
 
 std::unique_ptr<TFile> TFakeSystem::OpenFile(const std::u16string& Name, int& ErrorCode) {
   if (auto Error = OpenErrors.find(Name); Error != OpenErrors.end()) {
@@ -274,7 +248,7 @@ std::unique_ptr<TFile> TFakeSystem::OpenFile(const std::u16string& Name, int& Er
     return nullptr;
   }
   ErrorCode = 0;
-  return std::make_unique<TFakeFile>(File->second, ReadError, ReadErrorAfter, ReadBuffers);
+  return std::make_unique<TFakeFile>(File->second, FileScript, &FileRecord);
 }
 
 TFakePlatform::TFakePlatform()

@@ -17,6 +17,7 @@
 
 #include "platform/console_device.h"
 #include "platform/system.h"
+#include "tests/support/fake_file.h"
 
 namespace platform::test {
 
@@ -149,17 +150,17 @@ class TFakeSystem : public TSystem {
   /// "--help" and "--version" are switches, and a process argument that names an
   /// entry as given is a file argument. Otherwise every argument is searched.
   bool PosixArguments = false;
-  int ReadError = 0;                                 ///< error code of reads after ReadErrorAfter bytes
-  std::size_t ReadErrorAfter = 0;
+  TFakeFileScript FileScript;                        ///< how every file opened behaves beyond its bytes
   /// The ANSI code page: Windows-1252, whatever the machine's locale.
   std::function<TAnsiCodePage()> NewAnsiCodePage = Cp1252AnsiCodePage;
   std::optional<TParentProcess> Parent;              ///< std::nullopt: cannot be told
+  std::size_t Processors = 1;                        ///< the processors the process may run on
 
   // Record.
   int Beeps = 0;
   std::vector<std::uint32_t> ErrorModesSet;
   std::vector<std::u16string> ExistenceTests;
-  std::vector<const void*> ReadBuffers;              ///< the buffer of each file read
+  TFakeFileRecord FileRecord;                        ///< what the files opened were asked
 
   void Beep() override { ++Beeps; }
   std::u16string ProgramFileName() override { return ProgramName; }
@@ -172,6 +173,7 @@ class TFakeSystem : public TSystem {
   std::unique_ptr<TFile> OpenFile(const std::u16string& Name, int& ErrorCode) override;
   TAnsiCodePage AnsiCodePage() override { return NewAnsiCodePage(); }
   bool ParentProcess(TParentProcess& Process) override;
+  std::size_t UsableProcessors() override { return Processors; }
 };
 
 /// Installs a fake console and fake system services for its lifetime, with a fresh
