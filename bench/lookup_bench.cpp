@@ -35,6 +35,12 @@
 
 namespace {
 
+// The number after an option's name, as a size of this build (32 bits wide on a
+// 32-bit processor).
+std::size_t SizeAfter(const std::string& Argument, std::size_t NameLength) {
+  return static_cast<std::size_t>(std::strtoull(Argument.c_str() + NameLength, nullptr, 10));
+}
+
 // Reads all of File in parts of PartSize bytes on Threads threads and the calling
 // one, each part taken by the next thread free, and returns the bytes read.
 std::uint64_t ReadInParts(platform::TFile& File, std::size_t Threads, std::size_t PartSize) {
@@ -85,13 +91,11 @@ int main(int ArgC, char** ArgV) {
         return 2;
       }
     }
-    if (Argument.rfind("block=", 0) == 0) Options.BlockSize = std::strtoull(Argument.c_str() + 6, nullptr, 10);
-    if (Argument.rfind("threads=", 0) == 0) Options.Threads = std::strtoull(Argument.c_str() + 8, nullptr, 10);
+    if (Argument.rfind("block=", 0) == 0) Options.BlockSize = SizeAfter(Argument, 6);
+    if (Argument.rfind("threads=", 0) == 0) Options.Threads = SizeAfter(Argument, 8);
     if (Argument.rfind("after=", 0) == 0) Options.PartsAfter = std::strtoull(Argument.c_str() + 6, nullptr, 10);
-    if (Argument.rfind("part=", 0) == 0) Options.PartSize = std::strtoull(Argument.c_str() + 5, nullptr, 10);
-    if (Argument.rfind("perthread=", 0) == 0) {
-      Options.PartsPerThread = std::strtoull(Argument.c_str() + 10, nullptr, 10);
-    }
+    if (Argument.rfind("part=", 0) == 0) Options.PartSize = SizeAfter(Argument, 5);
+    if (Argument.rfind("perthread=", 0) == 0) Options.PartsPerThread = SizeAfter(Argument, 10);
     if (Argument == "ansi=utf8") Ansi = platform::TUtf8CodePage{};
   }
   int ErrorCode = 0;

@@ -140,7 +140,7 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   # A cross build is packaged for its target: Debian's name for the processor.
   if(CMAKE_CROSSCOMPILING)
-    set(debian_architectures aarch64=arm64 s390x=s390x armv7l=armhf)
+    set(debian_architectures aarch64=arm64 s390x=s390x armv7l=armhf i686=i386 ppc64le=ppc64el riscv64=riscv64)
     list(FILTER debian_architectures INCLUDE REGEX "^${CMAKE_SYSTEM_PROCESSOR}=")
     if(NOT debian_architectures)
       message(FATAL_ERROR "no Debian architecture known for ${CMAKE_SYSTEM_PROCESSOR}")

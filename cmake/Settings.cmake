@@ -79,6 +79,17 @@ else()
     target_compile_options(zeichenwert_settings INTERFACE -fstack-protector-strong)
     target_link_options(zeichenwert_settings INTERFACE LINKER:-z,relro LINKER:-z,now)
   endif()
+
+  # Where the processor has no instruction for an atomic operation (GCC 12 for
+  # riscv64: an exchange of std::atomic<bool>, narrower than 32 bits), the compiler
+  # calls libatomic, which only a program linked with it finds.
+  include(CheckCXXSourceCompiles)
+  check_cxx_source_compiles("#include <atomic>
+    std::atomic<bool> Flag;
+    int main() { return Flag.exchange(true) ? 1 : 0; }" ZEICHENWERT_ATOMICS_INLINE)
+  if(NOT ZEICHENWERT_ATOMICS_INLINE)
+    target_link_libraries(zeichenwert_settings INTERFACE atomic)
+  endif()
 endif()
 
 # Sanitizers for every target, as -fsanitize= takes them: the asan and fuzz presets

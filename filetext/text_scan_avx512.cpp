@@ -27,9 +27,15 @@ using TMask = std::uint64_t;
 struct TVector {
   __m512i V;
 };
-// A bit for each byte (or 16-bit unit) for which a test holds.
+// A bit for each byte for which a test holds, and for each 16-bit unit. Both stay in
+// mask registers, combined and tested by the mask instructions: a 32-bit build can
+// move a 64-bit mask to its general registers only through memory, and a mask
+// widened or narrowed in C++ goes there too.
 struct TFlags {
   __mmask64 K;
+};
+struct TFlags16 {
+  __mmask32 K;
 };
 
 inline TVector Load(const std::uint8_t* At) { return {_mm512_loadu_si512(At)}; }
@@ -49,8 +55,9 @@ inline TVector Lookup(TVector Table, TVector Index) { return {_mm512_shuffle_epi
 inline TVector operator&(TVector A, TVector B) { return {_mm512_and_si512(A.V, B.V)}; }
 inline TVector operator|(TVector A, TVector B) { return {_mm512_or_si512(A.V, B.V)}; }
 inline TVector operator^(TVector A, TVector B) { return {_mm512_xor_si512(A.V, B.V)}; }
-inline TFlags operator&(TFlags A, TFlags B) { return {static_cast<__mmask64>(A.K & B.K)}; }
-inline TFlags operator^(TFlags A, TFlags B) { return {static_cast<__mmask64>(A.K ^ B.K)}; }
+inline TFlags operator&(TFlags A, TFlags B) { return {_kand_mask64(A.K, B.K)}; }
+inline TFlags operator^(TFlags A, TFlags B) { return {_kxor_mask64(A.K, B.K)}; }
+inline TFlags16 operator^(TFlags16 A, TFlags16 B) { return {_kxor_mask32(A.K, B.K)}; }
 
 inline TVector HighNibbles(TVector Input) { return {_mm512_and_si512(_mm512_srli_epi16(Input.V, 4), Splat(0x0F).V)}; }
 inline TVector LowNibbles(TVector Input) { return Input & Splat(0x0F); }
@@ -61,7 +68,7 @@ inline TVector Max(TVector A, TVector B) { return {_mm512_max_epu8(A.V, B.V)}; }
 inline TVector Min16(TVector A, TVector B) { return {_mm512_min_epu16(A.V, B.V)}; }
 
 inline TFlags Equal(TVector A, TVector B) { return {_mm512_cmpeq_epi8_mask(A.V, B.V)}; }
-inline TFlags Equal16(TVector A, TVector B) { return {_mm512_cmpeq_epi16_mask(A.V, B.V)}; }
+inline TFlags16 Equal16(TVector A, TVector B) { return {_mm512_cmpeq_epi16_mask(A.V, B.V)}; }
 inline TFlags AtLeast(TVector Input, std::uint8_t Least) { return {_mm512_cmpge_epu8_mask(Input.V, Splat(Least).V)}; }
 // The bytes below Limit as signed numbers: 80..BF are those below C0.
 inline TFlags SignedBelow(TVector Input, std::uint8_t Limit) {
@@ -72,14 +79,15 @@ inline TMask Bits(TFlags Flags) { return Flags.K; }
 // The top bit of each byte.
 inline TMask TopBits(TVector Input) { return _mm512_movepi8_mask(Input.V); }
 inline bool Any(TVector Input) { return _mm512_test_epi8_mask(Input.V, Input.V) != 0; }
-inline bool Any(TFlags Flags) { return Flags.K != 0; }
+inline bool Any(TFlags Flags) { return _kortestz_mask64_u8(Flags.K, Flags.K) == 0; }
+inline bool Any(TFlags16 Flags) { return _kortestz_mask32_u8(Flags.K, Flags.K) == 0; }
 
 // Counters: one more in each eight-bit (16-bit) counter whose flag is set.
 inline TVector Tally(TVector Counts, TFlags Flags) {
   return {_mm512_mask_sub_epi8(Counts.V, Flags.K, Counts.V, _mm512_set1_epi8(-1))};
 }
-inline TVector Tally16(TVector Counts, TFlags Flags) {
-  return {_mm512_mask_sub_epi16(Counts.V, static_cast<__mmask32>(Flags.K), Counts.V, _mm512_set1_epi16(-1))};
+inline TVector Tally16(TVector Counts, TFlags16 Flags) {
+  return {_mm512_mask_sub_epi16(Counts.V, Flags.K, Counts.V, _mm512_set1_epi16(-1))};
 }
 inline TVector AddBytes(TVector Counts, TVector More) { return {_mm512_add_epi8(Counts.V, More.V)}; }
 // The eight-bit (16-bit) counters of Counts added to the 64-bit sums of Sums.

@@ -2,8 +2,9 @@
 // layer. A vector kernel file defines FILETEXT_VECTOR_SET, the name of its namespace,
 // and in that namespace the layer: kVector (the bytes of a vector), TMask (a bit a
 // byte, the first byte in the lowest bit), TVector (a vector of bytes) and TFlags (a
-// test's outcome for each byte), Load, Store, Splat, Splat16, Table and Lookup (a
-// 16-entry table indexed by nibbles), the bitwise operators, HighNibbles,
+// test's outcome for each byte; Equal16's, for each 16-bit unit, may be a type of
+// its own, which ^, Any and Tally16 take), Load, Store, Splat, Splat16, Table and
+// Lookup (a 16-entry table indexed by nibbles), the bitwise operators, HighNibbles,
 // LowNibbles, SubSat, Min, Max, Min16, Equal, Equal16, AtLeast, SignedBelow, Bits,
 // TopBits, Any, and the counters Tally, Tally16, AddBytes, SumBytes, SumWords. It then
 // includes this header inside its target region, so that everything here is

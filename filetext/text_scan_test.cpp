@@ -13,9 +13,38 @@
 #include "text/utf8.h"
 #include "tests/support/engine_test_support.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
 namespace filetext::test {
 
 namespace {
+
+// The kernel sets this processor runs, from its own answers: CPUID for the
+// instructions, XGETBV for the vector registers the system saves on a task switch.
+// Asked here directly, not through the compiler's run-time checks by which the
+// engine chooses; so a 32-bit build that lost a set it could run fails.
+std::vector<std::string> KernelSetsOfTheProcessor() {
+  std::vector<std::string> Sets = {"portable"};
+#if defined(__x86_64__) || defined(__i386__)
+  unsigned Eax = 0;
+  unsigned Ebx = 0;
+  unsigned Ecx = 0;
+  unsigned Edx = 0;
+  if (__get_cpuid(1, &Eax, &Ebx, &Ecx, &Edx) == 0 || (Ecx & bit_OSXSAVE) == 0) return Sets;
+  const bool Popcnt = (Ecx & bit_POPCNT) != 0;
+  unsigned SavedLow = 0;
+  unsigned SavedHigh = 0;
+  __asm__("xgetbv" : "=a"(SavedLow), "=d"(SavedHigh) : "c"(0));
+  const bool Ymm = (SavedLow & 0x06) == 0x06;  // SSE and AVX registers
+  const bool Zmm = (SavedLow & 0xE6) == 0xE6;  // those, the mask registers and all of ZMM
+  if (__get_cpuid_count(7, 0, &Eax, &Ebx, &Ecx, &Edx) == 0) return Sets;
+  if (Popcnt && Ymm && (Ebx & bit_AVX2) != 0) Sets.emplace_back("avx2");
+  if (Popcnt && Zmm && (Ebx & bit_AVX512F) != 0 && (Ebx & bit_AVX512BW) != 0) Sets.emplace_back("avx512");
+#endif
+  return Sets;
+}
 
 // The vector kernel sets, those besides the portable one.
 std::vector<const TScanKernels*> VectorKernels() {
@@ -87,6 +116,15 @@ std::string Repeated(std::string_view Filler, std::size_t Size) {
 }
 
 }  // namespace
+
+// The engine offers every kernel set the processor runs, in 32-bit x86 builds too,
+// and looks files up with the last, the fastest.
+TEST(ScanKernels, EverySetTheProcessorRunsIsOffered) {
+  std::vector<std::string> Names;
+  for (const TScanKernels* Kernels : AllKernels()) Names.emplace_back(Kernels->Name);
+  EXPECT_EQ(Names, KernelSetsOfTheProcessor());
+  EXPECT_EQ(BestScanKernels().Name, Names.back());
+}
 
 // Every function of every vector kernel set against the portable one, after CR and
 // not, on runs of every kind: of every length up to a few vectors (a vector kernel

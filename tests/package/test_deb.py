@@ -64,6 +64,9 @@ LIBRARY_PACKAGES = {
     "ld-linux-aarch64.so.1": "libc6",
     "ld64.so.1": "libc6",
     "ld-linux-armhf.so.3": "libc6",
+    "ld-linux.so.2": "libc6",
+    "ld64.so.2": "libc6",
+    "ld-linux-riscv64-lp64d.so.1": "libc6",
     "libstdc++.so.6": "libstdc++6",
     "libgcc_s.so.1": "libgcc-s1",
 }
