@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,11 +43,10 @@ struct TLists {
   bool operator==(const TLists&) const = default;
 };
 
-using TWholeArgument = TParamClass::TWholeArgument;
-using TWholeArgumentRule = TParamClass::TWholeArgumentRule;
+using TOptions = std::optional<std::vector<params::TOption>>;
 
-TLists Classify(const Texts& Arguments, bool ParameterInGbS, const TWholeArgumentRule& WholeArgument = {}) {
-  const TParamClass Params(Arguments, kSlash, ParameterInGbS, WholeArgument);
+TLists Classify(const Texts& Arguments, bool ParameterInGbS, const TOptions& Options = {}) {
+  const TParamClass Params(Arguments, kSlash, ParameterInGbS, Options);
   TLists Lists;
   for (std::int32_t i = 1; i <= Params.DateienCount(); ++i) Lists.Dateien.push_back(Params.GetDateien(i));
   for (std::int32_t i = 1; i <= Params.ParameterCount(); ++i) Lists.Parameter.push_back(Params.GetParameter(i));
@@ -56,11 +56,10 @@ TLists Classify(const Texts& Arguments, bool ParameterInGbS, const TWholeArgumen
 }
 
 // The classification of each argument alone, one after the other.
-TLists ClassifyOneByOne(const Texts& Arguments, bool ParameterInGbS,
-                        const TWholeArgumentRule& WholeArgument = {}) {
+TLists ClassifyOneByOne(const Texts& Arguments, bool ParameterInGbS, const TOptions& Options = {}) {
   TLists All;
   for (const std::u16string& Argument : Arguments) {
-    TLists One = Classify({Argument}, ParameterInGbS, WholeArgument);
+    TLists One = Classify({Argument}, ParameterInGbS, Options);
     All.Dateien.insert(All.Dateien.end(), One.Dateien.begin(), One.Dateien.end());
     All.Parameter.insert(All.Parameter.end(), One.Parameter.begin(), One.Parameter.end());
   }
@@ -75,14 +74,26 @@ std::u16string Trimmed(const std::u16string& Text) {
   return Text.substr(First, Last - First);
 }
 
-// Stands for the platform's meaning of a whole argument: one that ends in "t", as
-// "/daten/brief.txt" does, is a file argument; one that begins with "--" stands
-// for the switch "/?".
-TWholeArgument PathsAndOptions(const std::u16string& Argument) {
-  FUZZ_CHECK(!Argument.empty() && Trimmed(Argument) == Argument);
-  if (Argument.back() == u't') return {TWholeArgument::TFiling::File, Argument};
-  if (Argument.starts_with(u"--")) return {TWholeArgument::TFiling::Switch, u"/?"};
-  return {};
+// A file system where "/" separates directories, for the rules of whole arguments:
+// the files are the trimmed arguments that end in "t", as "/daten/brief.txt" does,
+// and each trimmed argument that begins with "--" is an option that stands for the
+// switch "/?". Until the next call or ForgetPathsAndOptions.
+TOptions PathsAndOptions(const Texts& Arguments) {
+  auto& System = Fake().System;
+  System.Separator = u'/';
+  System.Files.clear();
+  std::vector<params::TOption> Options;
+  for (const std::u16string& Argument : Arguments) {
+    const std::u16string Whole = Trimmed(Argument);
+    if (!Whole.empty() && Whole.back() == u't') System.Files[Whole] = "";
+    if (Whole.starts_with(u"--")) Options.push_back({Whole, u"/?"});
+  }
+  return Options;
+}
+
+void ForgetPathsAndOptions() {
+  Fake().System.Separator = u'\\';
+  Fake().System.Files.clear();
 }
 
 std::u16string WithoutBlanks(const std::u16string& Text) {
@@ -144,10 +155,10 @@ void CheckClassifier(const Texts& Arguments) {
     FUZZ_CHECK(Upper.Parameter[i] == Expected);
   }
 
-  // An argument that the platform files as a whole is filed as it says (a file
+  // An argument that the rules file as a whole is filed as they say (a file
   // argument trimmed, as it stands); every other is classified as usual.
-  FUZZ_CHECK(Classify(Arguments, true, PathsAndOptions) ==
-             ClassifyOneByOne(Arguments, true, PathsAndOptions));
+  const TOptions Options = PathsAndOptions(Arguments);
+  FUZZ_CHECK(Classify(Arguments, true, Options) == ClassifyOneByOne(Arguments, true, Options));
   for (const std::u16string& Argument : Arguments) {
     const std::u16string Whole = Trimmed(Argument);
     TLists Expected = Classify({Argument}, true);
@@ -156,8 +167,9 @@ void CheckClassifier(const Texts& Arguments) {
     } else if (Whole.starts_with(u"--")) {
       Expected = {{}, {u"/?"}};
     }
-    FUZZ_CHECK(Classify({Argument}, true, PathsAndOptions) == Expected);
+    FUZZ_CHECK(Classify({Argument}, true, Options) == Expected);
   }
+  ForgetPathsAndOptions();
 }
 
 // The process arguments through the argument line: the trimmed, non-blank
@@ -201,14 +213,15 @@ void CheckArgumentLine(const Texts& Arguments) {
 
   // The classifier's default list is these fields.
   FUZZ_CHECK(Classify({}, true) == ClassifyOneByOne(Fields, true));
-  FUZZ_CHECK(Classify({}, true, PathsAndOptions) == ClassifyOneByOne(Fields, true, PathsAndOptions));
+  const TOptions Options = PathsAndOptions(Fields);
+  FUZZ_CHECK(Classify({}, true, Options) == ClassifyOneByOne(Fields, true, Options));
+  ForgetPathsAndOptions();
 
   // Where a process argument can name a file as given (POSIX), one that does is one
   // file argument as it stands; every other gives its pieces, classified as usual.
   // Here the files are the arguments, untrimmed, that end in "t".
   auto& System = Fake().System;
-  System.PosixArguments = true;
-  System.Files.clear();
+  System.Separator = u'/';
   for (const std::u16string& Argument : Arguments) {
     if (!Argument.empty() && Argument.back() == u't') System.Files[Argument] = "";
   }
@@ -223,8 +236,7 @@ void CheckArgumentLine(const Texts& Arguments) {
     AsGiven.Parameter.insert(AsGiven.Parameter.end(), Own.Parameter.begin(), Own.Parameter.end());
   }
   FUZZ_CHECK(Classify({}, true) == AsGiven);
-  System.PosixArguments = false;
-  System.Files.clear();
+  ForgetPathsAndOptions();
 }
 
 void CheckSplit(const std::u16string& CommandLine, const Texts& Arguments) {

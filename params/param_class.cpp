@@ -16,8 +16,8 @@ TCharSet::TCharSet(std::initializer_list<char16_t> Chars) {
 
 TParamClass::TParamClass(const std::vector<std::u16string>& Parameters,
                          const TCharSet& Parameterzeichen, bool ParameterInGbS,
-                         const TWholeArgumentRule& WholeArgument) {
-  ClassifyParameters(Parameters, Parameterzeichen, ParameterInGbS, WholeArgument);
+                         const std::optional<std::vector<TOption>>& WholeArgumentOptions) {
+  ClassifyParameters(Parameters, Parameterzeichen, ParameterInGbS, WholeArgumentOptions);
 }
 
 TParamClass::~TParamClass() { ClearLists(); }
@@ -40,7 +40,7 @@ void TParamClass::ClearLists() {
 
 void TParamClass::ClassifyParameters(const std::vector<std::u16string>& Parameters,
                                      const TCharSet& Parameterzeichen, bool ParameterInGbS,
-                                     const TWholeArgumentRule& WholeArgument) {
+                                     const std::optional<std::vector<TOption>>& WholeArgumentOptions) {
   ClearLists();
 
   std::u16string Token;
@@ -65,11 +65,11 @@ void TParamClass::ClassifyParameters(const std::vector<std::u16string>& Paramete
     // Only a new argument clears the flag: everything after the first switch
     // character of an argument belongs to switches.
     IsSwitch = false;
-    if (WholeArgument) {
+    if (WholeArgumentOptions) {
       if (const std::u16string Whole = text::Trim(Argument); !Whole.empty()) {
-        TWholeArgument Decision = WholeArgument(Whole);
-        if (Decision.Filing != TWholeArgument::TFiling::Searched) {
-          auto& List = Decision.Filing == TWholeArgument::TFiling::File ? FDateien : FParameter;
+        TWholeArgument Decision = ClassifyWholeArgument(Whole, *WholeArgumentOptions, platform::System());
+        if (Decision.Filing != TFiling::Searched) {
+          auto& List = Decision.Filing == TFiling::File ? FDateien : FParameter;
           List.push_back(std::move(Decision.Text));
           return;
         }

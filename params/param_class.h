@@ -2,9 +2,11 @@
 
 #include <bitset>
 #include <cstdint>
-#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "params/whole_argument.h"
 
 namespace params {
 
@@ -24,27 +26,15 @@ class TCharSet {
 /// switch runs from a switch character to the next one or to the end of its argument.
 class TParamClass {
  public:
-  /// How one whole argument is filed before it would be searched for switch characters.
-  struct TWholeArgument {
-    enum class TFiling {
-      Searched,  ///< searched for switch characters, as every argument
-      File,      ///< Text is filed as a file argument
-      Switch,    ///< Text is filed as a switch, as it stands
-    };
-    TFiling Filing = TFiling::Searched;
-    std::u16string Text;  ///< what is filed: never empty, never blank at either end
-  };
-  /// Decides for a whole argument (trimmed, not empty) how it is filed.
-  using TWholeArgumentRule = std::function<TWholeArgument(const std::u16string&)>;
-
   /// Parameters empty: the process arguments (ProcessArgumentFields: the fields of
-  /// the argument line, but a process argument that the system takes as one file
-  /// argument as given is filed as it stands, untrimmed).
+  /// the argument line, but a process argument that names an existing entry as
+  /// given is filed as it stands, untrimmed).
   /// ParameterInGbS: the character after the switch character is upper-cased.
-  /// WholeArgument, when given, is asked first for every argument; an argument that
-  /// it files is not searched for switch characters.
+  /// WholeArgumentOptions, when given: every argument (trimmed, not empty) is first
+  /// filed as a whole by ClassifyWholeArgument with these options and the system's
+  /// facts; an argument filed so is not searched for switch characters.
   TParamClass(const std::vector<std::u16string>& Parameters, const TCharSet& Parameterzeichen,
-              bool ParameterInGbS, const TWholeArgumentRule& WholeArgument = {});
+              bool ParameterInGbS, const std::optional<std::vector<TOption>>& WholeArgumentOptions = {});
   ~TParamClass();
   TParamClass(const TParamClass&) = delete;
   TParamClass& operator=(const TParamClass&) = delete;
@@ -60,7 +50,7 @@ class TParamClass {
   void ClearLists();
   void ClassifyParameters(const std::vector<std::u16string>& Parameters,
                           const TCharSet& Parameterzeichen, bool ParameterInGbS,
-                          const TWholeArgumentRule& WholeArgument);
+                          const std::optional<std::vector<TOption>>& WholeArgumentOptions);
 
   std::vector<std::u16string> FDateien;
   std::vector<std::u16string> FParameter;

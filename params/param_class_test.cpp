@@ -123,7 +123,7 @@ TEST_F(ParamClassTest, EmptyListClassifiesTheProcessArguments) {
 }
 
 TEST_F(ParamClassTest, ProcessArgumentThatNamesAnEntryAsGivenIsOneFileArgument) {
-  Fake.System.PosixArguments = true;
+  Fake.System.Separator = u'/';
   Fake.System.Files = {{u"notes|2024.txt", "x"}, {u" lead.txt", "x"}, {u"a/b ", "x"}, {u"notes", "x"}};
   Fake.System.Directories = {u"/"};
   const TCase Cases[] = {
@@ -199,47 +199,41 @@ TEST_F(ParamClassTest, ClassifiesSurrogatesAndControlCharacters) {
 
 }  // namespace
 
-TEST_F(ParamClassTest, WholeArgumentsAreFiledAsTheRuleSaysAndNotSearched) {
-  using TFiling = TParamClass::TWholeArgument::TFiling;
-  std::vector<std::u16string> Asked;
-  const auto WholeArgument = [&Asked](const std::u16string& Argument) -> TParamClass::TWholeArgument {
-    Asked.push_back(Argument);
-    if (Argument == u"/daten/brief.txt" || Argument == u"texte/a.txt") return {TFiling::File, Argument};
-    if (Argument == u"--hilfe") return {TFiling::Switch, u"/?"};
-    if (Argument == u"--fertig") return {TFiling::Switch, u"--fertig"};
-    return {};
-  };
+TEST_F(ParamClassTest, WholeArgumentsAreFiledByTheirRulesAndNotSearched) {
+  // Where "/" separates directories: a file, a folder, and two options.
+  Fake.System.Separator = u'/';
+  Fake.System.Files = {{u"/daten/brief.txt", "x"}};
+  Fake.System.Directories = {u"texte"};
+  const std::vector<TOption> Options = {{u"--hilfe", u"/?"}, {u"--fertig", u"--fertig"}};
   const struct {
     Texts Arguments;
     TLists Expected;
-    Texts Asked;
   } Cases[] = {
-      {{u"/daten/brief.txt", u"5"}, {{u"/daten/brief.txt", u"5"}, {}}, {u"/daten/brief.txt", u"5"}},
-      // The rule sees the argument trimmed; blank arguments are not asked about.
-      {{u"  texte/a.txt ", u" "}, {{u"texte/a.txt"}, {}}, {u"texte/a.txt"}},
-      // A switch the rule files is stored as it stands, not upper-cased, in its place.
-      {{u"/x", u"--hilfe", u"--fertig", u"a/b"}, {{u"a"}, {u"/X", u"/?", u"--fertig", u"/B"}},
-       {u"/x", u"--hilfe", u"--fertig", u"a/b"}},
+      {{u"/daten/brief.txt", u"5"}, {{u"/daten/brief.txt", u"5"}, {}}},
+      // The rules see the argument trimmed; blank arguments file nothing.
+      {{u"  texte/a.txt ", u" "}, {{u"texte/a.txt"}, {}}},
+      // A switch the rules file is stored as it stands, not upper-cased, in its place.
+      {{u"/x", u"--hilfe", u"--fertig", u"a/b"}, {{u"a"}, {u"/X", u"/?", u"--fertig", u"/B"}}},
       // Anything else is classified as usual, a glued switch included.
-      {{u"texte/a.txt/h"}, {{u"texte"}, {u"/A.txt", u"/H"}}, {u"texte/a.txt/h"}},
-      {{u"--hilfe/h"}, {{u"--hilfe"}, {u"/H"}}, {u"--hilfe/h"}},
+      {{u"texte/a.txt/h"}, {{u"texte"}, {u"/A.txt", u"/H"}}},
+      {{u"--hilfe/h"}, {{u"--hilfe"}, {u"/H"}}},
   };
   for (const auto& Case : Cases) {
     SCOPED_TRACE(testing::PrintToString(Case.Arguments));
-    Asked.clear();
-    const TParamClass Params(Case.Arguments, kSlash, true, WholeArgument);
-    EXPECT_EQ(ListsOf(Params), Case.Expected);
-    EXPECT_EQ(Asked, Case.Asked);
+    EXPECT_EQ(ListsOf(TParamClass(Case.Arguments, kSlash, true, Options)), Case.Expected);
   }
+  // Without options no argument is taken whole; nor where "/" belongs to no path.
+  EXPECT_EQ(ListsOf(TParamClass({u"/daten/brief.txt", u"--hilfe"}, kSlash, true)),
+            (TLists{{u"--hilfe"}, {u"/Daten", u"/Brief.txt"}}));
+  Fake.System.Separator = u'\\';
+  EXPECT_EQ(ListsOf(TParamClass({u"/daten/brief.txt", u"--hilfe"}, kSlash, true, Options)),
+            (TLists{{u"--hilfe"}, {u"/Daten", u"/Brief.txt"}}));
 }
 
 TEST_F(ParamClassTest, WholeArgumentsOfTheProcessAreTheFieldsOfTheArgumentLine) {
+  Fake.System.Separator = u'/';
   Fake.System.Arguments = {u"x|--hilfe", u"/h|y"};
-  const auto WholeArgument = [](const std::u16string& Argument) -> TParamClass::TWholeArgument {
-    if (Argument == u"--hilfe") return {TParamClass::TWholeArgument::TFiling::Switch, u"/?"};
-    return {};
-  };
-  const TParamClass Params({}, kSlash, true, WholeArgument);
+  const TParamClass Params({}, kSlash, true, std::vector<TOption>{{u"--hilfe", u"/?"}});
   EXPECT_EQ(ListsOf(Params), (TLists{{u"x", u"y"}, {u"/?", u"/H"}}));
 }
 

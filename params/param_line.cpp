@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <utility>
 
+#include "params/whole_argument.h"
 #include "platform/system.h"
 #include "text/text.h"
 
@@ -53,7 +54,7 @@ std::vector<std::u16string> SplitParamLine(const std::u16string& Line) {
 std::vector<TArgumentField> ProcessArgumentFields() {
   std::vector<TArgumentField> Fields;
   for (const std::u16string& Argument : platform::System().ProcessArguments()) {
-    if (platform::System().ProcessArgumentIsFile(Argument)) {
+    if (ProcessArgumentNamesEntry(Argument, platform::System())) {
       Fields.push_back({Argument, true});
       continue;
     }

@@ -21,10 +21,11 @@ struct TArgumentField {
   bool AsGiven = false;
 };
 
-/// The process arguments as the classifier takes them: each that the system takes
-/// as one file argument as given (TSystem::ProcessArgumentIsFile) as it stands,
-/// marked AsGiven; every other trimmed and split at "|" as the argument line is,
-/// so that without such arguments the texts are SplitParamLine of an empty line.
+/// The process arguments as the classifier takes them: each that is one file
+/// argument as given (ProcessArgumentNamesEntry, by the system's facts) as it
+/// stands, marked AsGiven; every other trimmed and split at "|" as the argument
+/// line is, so that without such arguments the texts are SplitParamLine of an
+/// empty line.
 std::vector<TArgumentField> ProcessArgumentFields();
 
 }  // namespace params

@@ -110,7 +110,7 @@ TEST_F(ParamLineTest, EmptyLineSplitsTheProcessArguments) {
 TEST_F(ParamLineTest, ProcessArgumentThatNamesAnEntryAsGivenStandsWhole) {
   // A POSIX file system: the names exist exactly as written, blanks, "|" and line
   // ends included; "/" and a name of two blanks exist too.
-  Fake.System.PosixArguments = true;
+  Fake.System.Separator = u'/';
   Fake.System.Files = {{u"notes|2024.txt", "x"}, {u" lead.txt", "x"}, {u"trail.txt ", "x"},
                        {u"tab.txt\t", "x"},     {u"nl.txt\n", "x"},   {u"  ", "x"}, {u"notes", "x"}};
   Fake.System.Directories = {u"/", u"//"};

@@ -49,14 +49,6 @@ class TFile {
   virtual std::unique_ptr<TFileReader> OpenReader() { return nullptr; }
 };
 
-/// What a whole argument means before it would be searched for switch characters.
-enum class TArgumentMeaning {
-  Searched,       ///< nothing of its own: searched for switch characters as every argument
-  File,           ///< a file argument as it stands
-  HelpSwitch,     ///< the help switch "/?"
-  VersionSwitch,  ///< the switch that ends the run after the banner
-};
-
 /// What the system tells of the process that started this one.
 struct TParentProcess {
   bool Running = false;        ///< it has not ended
@@ -64,7 +56,27 @@ struct TParentProcess {
   std::u16string Image;        ///< the full path of its program file
 };
 
-class TSystem {
+/// What the file system tells of names: the facts on which the rules that take an
+/// argument whole decide. They serve where directories are separated by "/", the
+/// switch character; on a target with another separator no rule asks the three
+/// facts of names, and Windows answers false to each without looking.
+class TPathFacts {
+ public:
+  virtual ~TPathFacts() = default;
+  /// The character that separates directories in a path: '/' on POSIX, '\\' on
+  /// Windows.
+  virtual char16_t DirectorySeparator() const = 0;
+  /// True when Name is an entry of its own, links not followed: a link whose
+  /// target is missing counts. False for a name no entry can have (one with U+0000).
+  virtual bool EntryExists(const std::u16string& Name) const = 0;
+  /// True when Name leads to a directory, links followed.
+  virtual bool IsDirectory(const std::u16string& Name) const = 0;
+  /// True when the system refuses Name for its length: the whole name, or one of
+  /// the parts between its separators, is longer than a name can be.
+  virtual bool NameTooLong(const std::u16string& Name) const = 0;
+};
+
+class TSystem : public TPathFacts {
  public:
   virtual ~TSystem() = default;
 
@@ -81,18 +93,6 @@ class TSystem {
   /// The runtime's file-existence test, links followed: true for an existing entry
   /// that is not a directory.
   virtual bool FileExists(const std::u16string& Name) = 0;
-  /// What Argument (trimmed, not empty) means as a whole on this target, before it
-  /// would be searched for switch characters. On POSIX, where "/" separates
-  /// directories, a path is a file argument as it stands, and "--help" and
-  /// "--version" are switches (see ArgumentMeaningWithSlashPaths). On Windows
-  /// every argument is searched.
-  virtual TArgumentMeaning WholeArgumentMeaning(const std::u16string& Argument) = 0;
-  /// True when a process argument exactly as given, before it is trimmed and split
-  /// at "|", is one file argument as it stands. On POSIX when it names an existing
-  /// entry and is neither blank nor made of "/" characters only (see
-  /// ProcessArgumentNamesEntry), so that every file name can be given. On Windows
-  /// never.
-  virtual bool ProcessArgumentIsFile(const std::u16string& Argument) = 0;
   /// Opens a file for reading: the file with ErrorCode 0, or nullptr with ErrorCode
   /// the Windows error code of the failure when it cannot be opened.
   virtual std::unique_ptr<TFile> OpenFile(const std::u16string& Name, int& ErrorCode) = 0;

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/console.h"
 #include "params/param_class.h"
@@ -36,30 +37,19 @@ void ShowHelp(bool WithBeep) {
 
 namespace {
 constexpr std::u16string_view kHelpSwitch = u"/?";
-/// The switch that ends the run after the banner, which names the version. Only a
-/// target whose arguments can mean it as a whole gives it (see WholeArgumentMeaning).
+/// The switch that ends the run after the banner, which names the version. Only
+/// where "/" separates directories do arguments mean it (ClassifyWholeArgument).
 constexpr std::u16string_view kVersionSwitch = u"--version";
 
-/// How the target files a whole argument: a path as it stands where "/" also
-/// separates directories, and the target's own names of switches.
-TParamClass::TWholeArgument WholeArgument(const std::u16string& Argument) {
-  using TFiling = TParamClass::TWholeArgument::TFiling;
-  switch (platform::System().WholeArgumentMeaning(Argument)) {
-    case platform::TArgumentMeaning::File:
-      return {TFiling::File, Argument};
-    case platform::TArgumentMeaning::HelpSwitch:
-      return {TFiling::Switch, std::u16string(kHelpSwitch)};
-    case platform::TArgumentMeaning::VersionSwitch:
-      return {TFiling::Switch, std::u16string(kVersionSwitch)};
-    case platform::TArgumentMeaning::Searched:
-      break;
-  }
-  return {};
+/// The options of their own where "/" separates directories: "--help" means "/?".
+std::vector<params::TOption> Options() {
+  const std::u16string Version(kVersionSwitch);
+  return {{u"--help", std::u16string(kHelpSwitch)}, {Version, Version}};
 }
 }  // namespace
 
 bool EvaluateParameters() {
-  const TParamClass Params({}, TCharSet{u'/'}, true, WholeArgument);
+  const TParamClass Params({}, TCharSet{u'/'}, true, Options());
 
   // Only the first switch counts; with any switch no file is looked at.
   if (Params.ParameterCount() > 0) {

@@ -168,7 +168,7 @@ class ArgumentsOnTargetTest : public ArgumentsTest {
 // On POSIX: paths of existing entries and of names in existing folders are file
 // arguments, "--help" and "--version" switches; everything else as everywhere.
 TEST_F(ArgumentsOnTargetTest, PosixPathsAndOptions) {
-  Fake.System.PosixArguments = true;
+  Fake.System.Separator = u'/';
   Fake.System.Files[u"texte/brief.txt"] = "abc";
   Fake.System.Files[u"/home/anna/brief.txt"] = "abc";
   Fake.System.Directories = {u"/", u"/home", u"/home/anna", u"/tmp", u"texte"};
@@ -214,7 +214,7 @@ TEST_F(ArgumentsOnTargetTest, PosixPathsAndOptions) {
 }
 
 TEST_F(ArgumentsOnTargetTest, PosixProcessArgumentThatNamesAFileAsGivenIsThatFile) {
-  Fake.System.PosixArguments = true;
+  Fake.System.Separator = u'/';
   Fake.System.Files = {{u"notes|2024.txt", "Hallo"}, {u"notes", "XYZ"}, {u" lead.txt", "lead"},
                        {u"lead.txt", "other"}, {u"\t$1F\n", "tab"}};
   Fake.System.Directories = {u" 3 "};
@@ -244,7 +244,7 @@ TEST_F(ArgumentsOnTargetTest, PosixProcessArgumentThatNamesAFileAsGivenIsThatFil
 }
 
 TEST_F(ArgumentsOnTargetTest, PosixFileNamedLikeAnOptionIsReadAsAFile) {
-  Fake.System.PosixArguments = true;
+  Fake.System.Separator = u'/';
   Fake.System.Files[u"--help"] = "abc";
   Fake.System.Files[u"--version"] = "abc";
   Check({{u"--help", u"3"}, true, u"", 0});

@@ -17,7 +17,6 @@
 #include <utility>
 
 #include "platform/ansi_decoder.h"
-#include "platform/argument_meaning.h"
 #include "platform/posix/ansi_code_page.h"
 #include "platform/posix/terminal.h"
 #include "platform/posix/windows_error.h"
@@ -38,28 +37,6 @@ char** SavedArgV = nullptr;
 bool SystemName(const std::u16string& Name, std::string& Bytes) {
   Bytes = text::Utf16ToUtf8Lossless(Name);
   return Bytes.find('\0') == std::string::npos;
-}
-
-/// True when Name is an entry of its own, a link whose target is missing included.
-bool EntryExists(const std::u16string& Name) {
-  std::string Bytes;
-  struct stat Info;
-  return SystemName(Name, Bytes) && lstat(Bytes.c_str(), &Info) == 0;
-}
-
-/// True when Name leads to a directory, through links.
-bool IsDirectory(const std::u16string& Name) {
-  std::string Bytes;
-  struct stat Info;
-  return SystemName(Name, Bytes) && stat(Bytes.c_str(), &Info) == 0 && S_ISDIR(Info.st_mode);
-}
-
-/// True when the system refuses Name for its length (ENAMETOOLONG): the whole name,
-/// or one of the parts between its "/", is longer than a name can be.
-bool NameTooLong(const std::u16string& Name) {
-  std::string Bytes;
-  struct stat Info;
-  return SystemName(Name, Bytes) && lstat(Bytes.c_str(), &Info) != 0 && errno == ENAMETOOLONG;
 }
 
 /// The path of the running program file; empty when the system does not tell.
@@ -170,12 +147,25 @@ class TPosixSystem : public TSystem {
     return SystemName(Name, Bytes) && stat(Bytes.c_str(), &Info) == 0 && !S_ISDIR(Info.st_mode);
   }
 
-  TArgumentMeaning WholeArgumentMeaning(const std::u16string& Argument) override {
-    return ArgumentMeaningWithSlashPaths(Argument, {EntryExists, IsDirectory, NameTooLong});
+  char16_t DirectorySeparator() const override { return u'/'; }
+
+  bool EntryExists(const std::u16string& Name) const override {
+    std::string Bytes;
+    struct stat Info;
+    return SystemName(Name, Bytes) && lstat(Bytes.c_str(), &Info) == 0;
   }
 
-  bool ProcessArgumentIsFile(const std::u16string& Argument) override {
-    return ProcessArgumentNamesEntry(Argument, {EntryExists, IsDirectory, NameTooLong});
+  bool IsDirectory(const std::u16string& Name) const override {
+    std::string Bytes;
+    struct stat Info;
+    return SystemName(Name, Bytes) && stat(Bytes.c_str(), &Info) == 0 && S_ISDIR(Info.st_mode);
+  }
+
+  // ENAMETOOLONG: the whole name, or one of its parts, is longer than a name can be.
+  bool NameTooLong(const std::u16string& Name) const override {
+    std::string Bytes;
+    struct stat Info;
+    return SystemName(Name, Bytes) && lstat(Bytes.c_str(), &Info) != 0 && errno == ENAMETOOLONG;
   }
 
   std::unique_ptr<TFile> OpenFile(const std::u16string& Name, int& ErrorCode) override {

@@ -57,62 +57,62 @@ TEST(PosixFiles, FileExistsFollowsLinksAndCountsNoDirectory) {
   EXPECT_FALSE(RealSystem().FileExists(WithNul));
 }
 
-TEST(PosixFiles, WholeArgumentsAreEntriesOrNamesInAFolderThatExists) {
+TEST(PosixFiles, EntriesDirectoriesAndNamesTooLongAsTheSystemTellsThem) {
   TTempDir Dir;
-  WriteFile(Dir / "brief.txt", "x");
-  WriteFile(Dir / "\xFF.txt", "x");  // not UTF-8: found through the lossless form
+  for (const char* Name : {"brief.txt", "\xFF.txt", "notes|2024.txt", "trail.txt ", "tab.txt\t", "nl.txt\n"}) {
+    WriteFile(Dir / Name, "x");
+  }
   std::filesystem::create_directory(Dir / "ordner");
   std::filesystem::create_symlink(Dir / "fehlt.txt", Dir / "ins-leere");
   std::filesystem::create_symlink(Dir / "ordner", Dir / "zum-ordner");
-  using enum TArgumentMeaning;
+  const std::string LongPart(300, 'n');
   const struct {
     std::string Name;
-    TArgumentMeaning Meaning;
+    bool Entry;
+    bool Directory;
+    bool TooLong;
   } kCases[] = {
-      {Dir / "brief.txt", File},
-      {Dir / "\xFF.txt", File},
-      {Dir / "ins-leere", File},
-      {Dir / "ordner", File},
-      {Dir / "fehlt.txt", File},
-      {Dir / "zum-ordner/fehlt.txt", File},
-      {Dir / "brief.txt/h", Searched},
-      {Dir / "fehlt/fehlt.txt", Searched},
-      {"/", Searched},
-      {"//", Searched},
-      {"/?", Searched},
-      {"--help", HelpSwitch},
-      {"--version", VersionSwitch},
+      {Dir / "brief.txt", true, false, false},
+      {Dir / "\xFF.txt", true, false, false},  // not UTF-8: found through the lossless form
+      // Blanks, line ends and "|" belong to the name.
+      {Dir / "notes|2024.txt", true, false, false},
+      {Dir / "trail.txt ", true, false, false},
+      {Dir / "tab.txt\t", true, false, false},
+      {Dir / "nl.txt\n", true, false, false},
+      {Dir / "trail.txt", false, false, false},
+      // A link is an entry even without its target; a folder is reached through one.
+      {Dir / "ins-leere", true, false, false},
+      {Dir / "ordner", true, true, false},
+      {Dir / "zum-ordner", true, true, false},
+      {Dir / "zum-ordner/fehlt.txt", false, false, false},
+      {Dir / "fehlt.txt", false, false, false},
+      {Dir / "brief.txt/h", false, false, false},
+      {"/", true, true, false},
+      {"", false, false, false},
+      // A part longer than a name can be, or a path longer than a path can be.
+      {Dir / LongPart, false, false, true},
+      {Dir / LongPart + "/x.txt", false, false, true},
+      {"/D" + std::string(5000, 'd'), false, false, true},
   };
   for (const auto& Case : kCases) {
     SCOPED_TRACE(Case.Name);
-    EXPECT_EQ(RealSystem().WholeArgumentMeaning(text::Utf8ToUtf16Lossless(Case.Name)), Case.Meaning);
+    const std::u16string Name = text::Utf8ToUtf16Lossless(Case.Name);
+    EXPECT_EQ(RealSystem().EntryExists(Name), Case.Entry);
+    EXPECT_EQ(RealSystem().IsDirectory(Name), Case.Directory);
+    EXPECT_EQ(RealSystem().NameTooLong(Name), Case.TooLong);
   }
-  // A NUL would cut the name short at the folder in front of it.
-  std::u16string WithNul = text::Utf8ToUtf16Lossless(Dir / "ordner");
-  WithNul += u'\0';
-  WithNul += u"/x";
-  EXPECT_EQ(RealSystem().WholeArgumentMeaning(WithNul), Searched);
-}
-
-TEST(PosixFiles, AProcessArgumentAsGivenIsAFileWhenItNamesAnEntry) {
-  TTempDir Dir;
-  for (const char* Name : {"notes|2024.txt", "trail.txt ", "tab.txt\t", "nl.txt\n"}) WriteFile(Dir / Name, "x");
-  std::filesystem::create_symlink(Dir / "fehlt.txt", Dir / "ins-leere ");
-  const struct {
-    std::string Name;
-    bool IsFile;
-  } kCases[] = {
-      {Dir / "notes|2024.txt", true}, {Dir / "trail.txt ", true}, {Dir / "tab.txt\t", true},
-      {Dir / "nl.txt\n", true},      {Dir / "ins-leere ", true}, {Dir / "trail.txt", false},
-      {Dir / "notes", false},         {"/", false},              {"//", false},
-  };
-  for (const auto& Case : kCases) {
-    SCOPED_TRACE(Case.Name);
-    EXPECT_EQ(RealSystem().ProcessArgumentIsFile(text::Utf8ToUtf16Lossless(Case.Name)), Case.IsFile);
+  EXPECT_EQ(RealSystem().DirectorySeparator(), u'/');
+  // A NUL would cut the name short at the file or folder in front of it.
+  for (const char* Entry : {"brief.txt", "ordner"}) {
+    std::u16string WithNul = text::Utf8ToUtf16Lossless(Dir / Entry);
+    WithNul += u'\0';
+    WithNul += u'/';
+    WithNul += text::Utf8ToUtf16Lossless(LongPart);
+    SCOPED_TRACE(Entry);
+    EXPECT_FALSE(RealSystem().EntryExists(WithNul));
+    EXPECT_FALSE(RealSystem().IsDirectory(WithNul));
+    EXPECT_FALSE(RealSystem().NameTooLong(WithNul));
   }
-  std::u16string WithNul = text::Utf8ToUtf16Lossless(Dir / "notes|2024.txt");
-  WithNul += u'\0';
-  EXPECT_FALSE(RealSystem().ProcessArgumentIsFile(WithNul));
 }
 
 TEST(PosixFiles, OpenFileReadsInBlocksThenEnds) {

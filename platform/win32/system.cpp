@@ -206,14 +206,12 @@ class TWin32System : public TSystem {
     return (Found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
   }
 
-  // "/" introduces switches here and never belongs to a path; "--help" and
-  // "--version" are file names as any other: every argument is searched.
-  TArgumentMeaning WholeArgumentMeaning(const std::u16string&) override {
-    return TArgumentMeaning::Searched;
-  }
-
-  // Every process argument is trimmed and split at "|" as it comes.
-  bool ProcessArgumentIsFile(const std::u16string&) override { return false; }
+  // "\" separates directories, and "/" introduces switches and never belongs to a
+  // path: no rule asks the facts of names below, which are not looked up here.
+  char16_t DirectorySeparator() const override { return u'\\'; }
+  bool EntryExists(const std::u16string&) const override { return false; }
+  bool IsDirectory(const std::u16string&) const override { return false; }
+  bool NameTooLong(const std::u16string&) const override { return false; }
 
   std::unique_ptr<TFile> OpenFile(const std::u16string& Name, int& ErrorCode) override {
     const HANDLE Handle = OpenForReading(FileApiName(Name), FILE_ATTRIBUTE_NORMAL);

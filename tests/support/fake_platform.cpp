@@ -5,7 +5,6 @@
 #include <new>
 #include <utility>
 
-#include "platform/argument_meaning.h"
 #include "platform/console_modes.h"
 #include "runtime/output_channel.h"
 #include "text/cp1252.h"
@@ -215,27 +214,9 @@ bool TFakeSystem::FileExists(const std::u16string& Name) {
   return Files.count(Name) != 0;
 }
 
-namespace {
-/// The scripted files, directories and links as the argument rules see them.
-TPathLookup PathsOf(const TFakeSystem& System) {
-  const auto EntryExists = [&System](const std::u16string& Name) {
-    return System.Files.count(Name) != 0 || System.Directories.count(Name) != 0 ||
-           System.DanglingLinks.count(Name) != 0;
-  };
-  const auto IsDirectory = [&System](const std::u16string& Name) { return System.Directories.count(Name) != 0; };
-  const auto NameTooLong = [&System](const std::u16string& Name) { return Name.size() > System.LongestName; };
-  return {EntryExists, IsDirectory, NameTooLong};
+bool TFakeSystem::EntryExists(const std::u16string& Name) const {
+  return Files.count(Name) != 0 || Directories.count(Name) != 0 || DanglingLinks.count(Name) != 0;
 }
-}  // namespace
-
-TArgumentMeaning TFakeSystem::WholeArgumentMeaning(const std::u16string& Argument) {
-  return PosixArguments ? ArgumentMeaningWithSlashPaths(Argument, PathsOf(*this)) : TArgumentMeaning::Searched;
-}
-
-bool TFakeSystem::ProcessArgumentIsFile(const std::u16string& Argument) {
-  return PosixArguments && ProcessArgumentNamesEntry(Argument, PathsOf(*this));
-}
-
 
 std::unique_ptr<TFile> TFakeSystem::OpenFile(const std::u16string& Name, int& ErrorCode) {
   if (auto Error = OpenErrors.find(Name); Error != OpenErrors.end()) {

@@ -146,10 +146,7 @@ class TFakeSystem : public TSystem {
   std::set<std::u16string> DanglingLinks;            ///< links whose target is missing
   std::size_t LongestName = 4095;                    ///< longer names the system refuses for their length
   std::map<std::u16string, int> OpenErrors;          ///< name to error code of OpenFile
-  /// Whole arguments mean what they mean on POSIX: "/" separates directories,
-  /// "--help" and "--version" are switches, and a process argument that names an
-  /// entry as given is a file argument. Otherwise every argument is searched.
-  bool PosixArguments = false;
+  char16_t Separator = u'\\';                        ///< of directories: u'/' as on POSIX, else as on Windows
   TFakeFileScript FileScript;                        ///< how every file opened behaves beyond its bytes
   /// The ANSI code page: Windows-1252, whatever the machine's locale.
   std::function<TAnsiCodePage()> NewAnsiCodePage = Cp1252AnsiCodePage;
@@ -168,8 +165,10 @@ class TFakeSystem : public TSystem {
   std::uint32_t SetErrorMode(std::uint32_t Mode) override;
   char16_t UpperCase(char16_t Unit) override;
   bool FileExists(const std::u16string& Name) override;
-  TArgumentMeaning WholeArgumentMeaning(const std::u16string& Argument) override;
-  bool ProcessArgumentIsFile(const std::u16string& Argument) override;
+  char16_t DirectorySeparator() const override { return Separator; }
+  bool EntryExists(const std::u16string& Name) const override;
+  bool IsDirectory(const std::u16string& Name) const override { return Directories.count(Name) != 0; }
+  bool NameTooLong(const std::u16string& Name) const override { return Name.size() > LongestName; }
   std::unique_ptr<TFile> OpenFile(const std::u16string& Name, int& ErrorCode) override;
   TAnsiCodePage AnsiCodePage() override { return NewAnsiCodePage(); }
   bool ParentProcess(TParentProcess& Process) override;
