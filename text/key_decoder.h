@@ -23,7 +23,7 @@ inline constexpr int kSequenceWaitMs = 100;
 inline constexpr int kUtf8WaitMs = 500;
 
 /// The outcome of waiting for one byte.
-enum class TByteRead { Byte, Timeout, End, Error };
+enum class [[nodiscard]] TByteRead { Byte, Timeout, End, Error };
 
 /// Bytes one at a time, with bytes read ahead put back in front of what follows.
 class TByteSource {

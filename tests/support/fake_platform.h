@@ -97,7 +97,7 @@ class TFakeConsole : public TConsoleDevice {
   void TakeStdHandles() override {
     if (!HasEnded()) ++HandleTakes;
   }
-  bool GetMode(TStdHandle Handle, std::uint32_t& Mode) override;
+  std::optional<std::uint32_t> GetMode(TStdHandle Handle) override;
   void SetMode(TStdHandle Handle, std::uint32_t Mode) override;
   TRecordRead ReadInputRecord(TInputRecord& Record) override;
   void DiscardInput() override;
@@ -170,9 +170,9 @@ class TFakeSystem : public TSystem {
   bool FileExists(const std::u16string& Name) override;
   TArgumentMeaning WholeArgumentMeaning(const std::u16string& Argument) override;
   bool ProcessArgumentIsFile(const std::u16string& Argument) override;
-  std::unique_ptr<TFile> OpenFile(const std::u16string& Name, int& ErrorCode) override;
+  TOpenedFile OpenFile(const std::u16string& Name) override;
   TAnsiCodePage AnsiCodePage() override { return NewAnsiCodePage(); }
-  bool ParentProcess(TParentProcess& Process) override;
+  std::optional<TParentProcess> ParentProcess() override { return Parent; }
   std::size_t UsableProcessors() override { return Processors; }
 };
 
