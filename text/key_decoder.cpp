@@ -78,11 +78,6 @@ TByteRead ReadStreamChar(TByteSource& Source, char16_t& Char) {
   return Read;
 }
 
-TByteRead ReadKey(TByteSource& Source, int EraseByte, char16_t& Char) {
-  TPasteMark Mark = TPasteMark::None;
-  return ReadKey(Source, EraseByte, Char, Mark);
-}
-
 TByteRead ReadKey(TByteSource& Source, int EraseByte, char16_t& Char, TPasteMark& Mark) {
   Mark = TPasteMark::None;
   std::uint8_t Byte = 0;

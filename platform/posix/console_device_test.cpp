@@ -232,12 +232,12 @@ TEST(PosixStreamInput, DecodesCharacterByCharacterUntilTheEnd) {
       {"\xF0\x9F\x98\x80!", u"\xD83D!"},
   };
   for (const auto& Case : kCases) {
-    SCOPED_TRACE(Hex(text::Utf8ToUtf16Lossless(Case.Bytes)));
+    SCOPED_TRACE(::testing::PrintToString(Case.Bytes));
     const int Pipe = PipeWith(Case.Bytes);
     ASSERT_GE(Pipe, 0);
     const auto [Chars, Result] = ReadStream(Pipe);
     close(Pipe);
-    EXPECT_EQ(Hex(Chars), Hex(Case.Chars));
+    EXPECT_EQ(Chars, Case.Chars);
     EXPECT_EQ(Result, TIoResult::EndOfInput());
   }
 }
@@ -460,7 +460,7 @@ TEST_F(PosixTerminalInput, AMarkedPasteIsAnsweredFirstAndDiscardedToItsEnd) {
   const std::u16string Keys = ReadKeys(Pty, 2);
   Typist.join();
   // Answered before the paste has ended, the terminal still without echo.
-  EXPECT_EQ(Hex(Keys), Hex(u"\0a"s));
+  EXPECT_EQ(Keys, u"\0a"s);
   EXPECT_EQ(Pty.Settings().c_lflag & (ICANON | ECHO), 0u);
   std::thread Rest([&Pty] {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -485,7 +485,7 @@ TEST_F(PosixTerminalInput, AMarkedPasteIsAnsweredFirstAndDiscardedToItsEnd) {
 TEST_F(PosixTerminalInput, AKeyWithoutACharacterLeavesWhatFollows) {
   TPty Pty;
   Pty.Type("\x1B[A" "bc");
-  EXPECT_EQ(Hex(ReadKeys(Pty, 2)), Hex(u"\0b"s));
+  EXPECT_EQ(ReadKeys(Pty, 2), u"\0b"s);
   EXPECT_EQ(Pty.Waiting(), "");
 }
 
