@@ -44,9 +44,9 @@ std::size_t SizeAfter(const std::string& Argument, std::size_t NameLength) {
 // Reads all of File in parts of PartSize bytes on Threads threads and the calling
 // one, each part taken by the next thread free, and returns the bytes read.
 std::uint64_t ReadInParts(platform::TFile& File, std::size_t Threads, std::size_t PartSize) {
-  std::uint64_t Offset = 0;
-  std::uint64_t Size = 0;
-  if (!File.Extent(Offset, Size)) return 0;
+  const std::optional<platform::TFileExtent> Extent = File.Extent();
+  if (!Extent) return 0;
+  const std::uint64_t Size = Extent->Size;
   std::atomic<std::uint64_t> Next{0};
   std::atomic<std::uint64_t> Read{0};
   const auto Work = [&](platform::TFileReader& Reader) {
@@ -58,7 +58,11 @@ std::uint64_t ReadInParts(platform::TFile& File, std::size_t Threads, std::size_
     }
   };
   std::vector<std::unique_ptr<platform::TFileReader>> Readers;
-  for (std::size_t k = 0; k <= Threads; ++k) Readers.push_back(File.OpenReader());
+  for (std::size_t k = 0; k <= Threads; ++k) {
+    platform::TOpenedReader Opened = File.OpenReader();
+    if (!Opened.IsDone()) return 0;
+    Readers.push_back(std::move(Opened.Value));
+  }
   std::vector<std::thread> Started;
   for (std::size_t k = 1; k <= Threads; ++k) Started.emplace_back(Work, std::ref(*Readers[k]));
   Work(*Readers[0]);
@@ -98,20 +102,20 @@ int main(int ArgC, char** ArgV) {
     if (Argument.rfind("perthread=", 0) == 0) Options.PartsPerThread = SizeAfter(Argument, 10);
     if (Argument == "ansi=utf8") Ansi = platform::TUtf8CodePage{};
   }
-  int ErrorCode = 0;
-  const std::unique_ptr<platform::TFile> File =
-      platform::RealSystem().OpenFile(text::Utf8ToUtf16Lossless(ArgV[1]), ErrorCode);
-  if (!File) {
-    std::printf("cannot open %s: error %d\n", ArgV[1], ErrorCode);
+  const platform::TOpenedFile Opened =
+      platform::RealSystem().OpenFile(text::Utf8ToUtf16Lossless(ArgV[1]));
+  if (!Opened.IsDone()) {
+    std::printf("cannot open %s: error %d\n", ArgV[1], Opened.Code);
     return 1;
   }
+  platform::TFile& File = *Opened.Value;
   if (std::string(ArgV[2]) == "read") {
-    std::printf("%llu\n", static_cast<unsigned long long>(ReadInParts(*File, Options.Threads, Options.PartSize)));
+    std::printf("%llu\n", static_cast<unsigned long long>(ReadInParts(File, Options.Threads, Options.PartSize)));
     return 0;
   }
   try {
     const std::optional<char16_t> Unit =
-        filetext::LookupFileText(*File, Ansi, std::strtoll(ArgV[2], nullptr, 10), Options);
+        filetext::LookupFileText(File, Ansi, std::strtoll(ArgV[2], nullptr, 10), Options);
     if (Unit) {
       std::printf("%u\n", static_cast<unsigned>(*Unit));
     } else {

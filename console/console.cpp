@@ -73,13 +73,9 @@ void KonsoleStartUp() {
 }
 
 bool StartedFromExplorer() {
-  std::uint32_t Mode = 0;
-  if (!ConsoleDevice().GetMode(TStdHandle::Input, Mode) || !ConsoleDevice().GetMode(TStdHandle::Output, Mode)) {
-    return false;
-  }
-  platform::TParentProcess Parent;
-  return platform::System().ParentProcess(Parent) && Parent.Running && Parent.CreatedBefore &&
-         IsExplorer(Parent.Image);
+  if (!ConsoleDevice().GetMode(TStdHandle::Input) || !ConsoleDevice().GetMode(TStdHandle::Output)) return false;
+  const std::optional<platform::TParentProcess> Parent = platform::System().ParentProcess();
+  return Parent && Parent->Running && Parent->CreatedBefore && IsExplorer(Parent->Image);
 }
 
 void KonsoleFinalization() {
@@ -93,7 +89,7 @@ void KonsoleFinalization() {
     // A key ends the pause, and so does the end or a failure of the console's input,
     // after which no key will come.
     char16_t Key = 0;
-    WaitForKey(Key);
+    (void)WaitForKey(Key);
     WriteLine(u"");
   } catch (...) {
     // The run has ended and its exit code stands: a pause that fails is none.

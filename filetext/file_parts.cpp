@@ -126,11 +126,12 @@ class TPartReading {
       std::this_thread::yield();
       ReadParts(Own, Into);
     };
-    std::thread Thread;
-    if (!(Start ? Start(std::move(Work), Thread) : platform::StartWorkerThread(std::move(Work), Thread))) return false;
+    platform::TResult<std::thread> Thread =
+        Start ? Start(std::move(Work)) : platform::StartWorkerThread(std::move(Work));
+    if (!Thread.IsDone()) return false;
     FReaders.push_back(std::move(Reader));
     FBuffers.push_back(std::move(Buffer));
-    FThreads.push_back(std::move(Thread));
+    FThreads.push_back(std::move(Thread.Value));
     return true;
   }
 
@@ -363,12 +364,10 @@ class TPartReading {
 
 bool LookupInParts(TTextLookup& Lookup, platform::TFile& File, const TLookupOptions& Options, std::uint8_t* Block,
                    std::size_t BlockSize) {
-  std::uint64_t Offset = 0;
-  std::uint64_t Size = 0;
-  if (Options.Threads == 0 || Options.PartSize == 0 || Lookup.PartRule() == TPartRule::None ||
-      !File.Extent(Offset, Size) || Size <= Offset) {
-    return false;
-  }
+  if (Options.Threads == 0 || Options.PartSize == 0 || Lookup.PartRule() == TPartRule::None) return false;
+  const std::optional<platform::TFileExtent> Extent = File.Extent();
+  if (!Extent || Extent->Size <= Extent->Offset) return false;
+  const auto [Offset, Size] = *Extent;
   const std::uint64_t End = Offset + std::min(Size - Offset, Lookup.BytesThatMayBeNeeded());
   // A thread for each few parts that may be needed, so that starting it pays.
   const std::uint64_t Parts = (End - Offset) / Options.PartSize;
@@ -381,8 +380,9 @@ bool LookupInParts(TTextLookup& Lookup, platform::TFile& File, const TLookupOpti
   TReadBlock OwnPartBuffer;
   std::uint8_t* PartBuffer = Block;
   try {
-    Reader = File.OpenReader();
-    if (!Reader) return false;
+    platform::TOpenedReader Opened = File.OpenReader();
+    if (!Opened.IsDone()) return false;
+    Reader = std::move(Opened.Value);
     if (Options.PartSize > BlockSize) {
       OwnPartBuffer = TryNewReadBlock(Options.PartSize);
       PartBuffer = OwnPartBuffer.get();
@@ -390,8 +390,8 @@ bool LookupInParts(TTextLookup& Lookup, platform::TFile& File, const TLookupOpti
     }
     Reading.emplace(Lookup, Options.PartSize, Offset, End, Threads);
     for (std::size_t k = 0; k < Threads; ++k) {
-      std::unique_ptr<platform::TFileReader> Own = File.OpenReader();
-      if (!Own || !Reading->AddThread(std::move(Own), Options.StartThread)) break;
+      platform::TOpenedReader Own = File.OpenReader();
+      if (!Own.IsDone() || !Reading->AddThread(std::move(Own.Value), Options.StartThread)) break;
     }
   } catch (const std::bad_alloc&) {
     // Fewer threads, or none: the memory for them ran out.

@@ -255,10 +255,12 @@ TEST(FileTextParts, ThreadsOrReadersThatCannotBeHadMeanFewerThreads) {
       for (const std::int64_t Position : {Last / 2, Last, Last + 1}) {
         std::size_t Tried = 0;
         std::size_t Started = 0;
-        const TThreadStart Start = [&Tried, &Started, Starts](std::function<void()> Work, std::thread& Thread) {
-          if (Tried++ >= Starts || !platform::StartWorkerThread(std::move(Work), Thread)) return false;
-          ++Started;
-          return true;
+        const TThreadStart Start = [&Tried, &Started, Starts](std::function<void()> Work) {
+          constexpr int kNotEnoughMemory = 8;  // ERROR_NOT_ENOUGH_MEMORY
+          if (Tried++ >= Starts) return platform::TResult<std::thread>::Failed(kNotEnoughMemory);
+          platform::TResult<std::thread> Thread = platform::StartWorkerThread(std::move(Work));
+          if (Thread.IsDone()) ++Started;
+          return Thread;
         };
         TFakeFileRecord Record;
         EXPECT_EQ(LookupAt(Data, Position, Reading, BestScanKernels(), Cp1252CodePage, Script, &Record, Start),
@@ -339,15 +341,13 @@ TEST(FileTextParts, EveryThreadHasEndedWhenTheLookupReturnsOrThrows) {
   while (Data.size() < 5000) Data += "Gr\xC3\xBC\xC3\x9F" "e\r\n";
   std::atomic<int> Running{0};
   std::atomic<int> Started{0};
-  const TThreadStart Start = [&](std::function<void()> Work, std::thread& Thread) {
-    return platform::StartWorkerThread(
-        [&Running, &Started, Work = std::move(Work)] {
-          ++Running;
-          ++Started;
-          Work();
-          --Running;
-        },
-        Thread);
+  const TThreadStart Start = [&](std::function<void()> Work) {
+    return platform::StartWorkerThread([&Running, &Started, Work = std::move(Work)] {
+      ++Running;
+      ++Started;
+      Work();
+      --Running;
+    });
   };
   TReading Reading;
   Reading.Threads = 6;

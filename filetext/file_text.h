@@ -29,8 +29,8 @@ inline constexpr std::size_t kPartsPerThread = 64;
 /// take all the memory bandwidth there is; counting as well, a few more still pay.
 inline constexpr std::size_t kMostPartReaders = 12;
 
-/// Starts Work on a thread of its own, in Thread; false when none can be started.
-using TThreadStart = std::function<bool(std::function<void()> Work, std::thread& Thread)>;
+/// Starts Work on a thread of its own, as platform::StartWorkerThread does.
+using TThreadStart = std::function<platform::TResult<std::thread>(std::function<void()> Work)>;
 
 /// How LookupFileText reads and decodes; the defaults are the program's, but for
 /// Threads, which it sets by the processors it may run on (PartThreads).

@@ -21,11 +21,10 @@ namespace {
 // also give the ANSI code page (the fake's Windows-1252 unless a test sets another).
 std::optional<char16_t> LookupIn(TFakeSystem& System, const std::u16string& Name, std::int64_t Position,
                                  const TLookupOptions& Options = {}) {
-  int ErrorCode = 0;
-  const std::unique_ptr<platform::TFile> File = System.OpenFile(Name, ErrorCode);
-  EXPECT_NE(File, nullptr) << "error " << ErrorCode;
-  if (!File) return std::nullopt;
-  return LookupFileText(*File, System.AnsiCodePage(), Position, Options);
+  const platform::TOpenedFile Opened = System.OpenFile(Name);
+  EXPECT_TRUE(Opened.IsDone()) << "error " << Opened.Code;
+  if (!Opened.IsDone()) return std::nullopt;
+  return LookupFileText(*Opened.Value, System.AnsiCodePage(), Position, Options);
 }
 }  // namespace
 

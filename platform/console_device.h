@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -57,7 +58,7 @@ constexpr bool IsKeyWithChar(const TInputRecord& Record) {
 }
 
 /// How a read of one console input record ended.
-struct TRecordRead {
+struct [[nodiscard]] TRecordRead {
   /// false: standard input is no console, and nothing was taken.
   bool IsConsole = true;
   /// On a console: Done when a record was taken; EndOfInput when the console's input
@@ -81,8 +82,9 @@ class TConsoleDevice {
   /// Takes the standard input and output handles; examines neither.
   virtual void TakeStdHandles() = 0;
 
-  /// Console mode of a handle; false when the handle is not a console.
-  virtual bool GetMode(TStdHandle Handle, std::uint32_t& Mode) = 0;
+  /// Console mode of a handle; std::nullopt when the handle is not a console, which
+  /// is an answer, not a failure.
+  virtual std::optional<std::uint32_t> GetMode(TStdHandle Handle) = 0;
   /// Sets a handle's console mode; a handle that is not a console ignores it.
   virtual void SetMode(TStdHandle Handle, std::uint32_t Mode) = 0;
 

@@ -24,18 +24,18 @@ void SetProcessedMode(TConsoleDevice& Device, TStdHandle Handle, bool On) {
   // Installed before the change: an interrupt between the two would find no handler.
   if (Handle == TStdHandle::Output && !On) Device.InstallInterruptHandler();
   const TModeLock Lock(Device);
-  std::uint32_t Mode = 0;
-  if (!Device.GetMode(Handle, Mode)) return;
-  Device.SetMode(Handle, On ? (Mode | kProcessedMode) : (Mode & ~kProcessedMode));
+  const std::optional<std::uint32_t> Mode = Device.GetMode(Handle);
+  if (!Mode) return;
+  Device.SetMode(Handle, On ? (*Mode | kProcessedMode) : (*Mode & ~kProcessedMode));
 }
 
 std::optional<std::uint32_t> ClearInputModeForWait(TConsoleDevice& Device, std::uint32_t Bits) {
   Device.InstallInterruptHandler();
   const TModeLock Lock(Device);
-  std::uint32_t Found = 0;
-  if (!Device.GetMode(TStdHandle::Input, Found) || (Found & Bits) == 0) return std::nullopt;
+  const std::optional<std::uint32_t> Found = Device.GetMode(TStdHandle::Input);
+  if (!Found || (*Found & Bits) == 0) return std::nullopt;
   InputModeFound = Found;
-  Device.SetMode(TStdHandle::Input, Found & ~Bits);
+  Device.SetMode(TStdHandle::Input, *Found & ~Bits);
   return Found;
 }
 
@@ -49,9 +49,9 @@ void PutModesBackOnInterrupt(TConsoleDevice& Device) {
   // Never given back: the process ends with the modes as put back here.
   Device.LockModes();
   if (InputModeFound) Device.SetMode(TStdHandle::Input, *InputModeFound);
-  std::uint32_t Output = 0;
-  if (Device.GetMode(TStdHandle::Output, Output) && (Output & kProcessedMode) == 0) {
-    Device.SetMode(TStdHandle::Output, Output | kProcessedMode);
+  if (const std::optional<std::uint32_t> Output = Device.GetMode(TStdHandle::Output);
+      Output && (*Output & kProcessedMode) == 0) {
+    Device.SetMode(TStdHandle::Output, *Output | kProcessedMode);
   }
 }
 

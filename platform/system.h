@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +29,16 @@ class TFileReader {
   virtual TIoResult ReadAt(std::uint64_t Offset, void* Buffer, std::size_t Size, std::size_t& Got) = 0;
 };
 
+/// A reader opened, or the Windows error code of the failure.
+using TOpenedReader = TResult<std::unique_ptr<TFileReader>>;
+
+/// Where reading in order stands in a regular file, and the file's size now.
+struct TFileExtent {
+  std::uint64_t Offset = 0;
+  std::uint64_t Size = 0;
+  friend constexpr bool operator==(const TFileExtent&, const TFileExtent&) = default;
+};
+
 /// A file opened for reading, shared with readers only.
 class TFile {
  public:
@@ -35,19 +46,18 @@ class TFile {
   /// Reads up to Size bytes: Done with Got bytes read (0 at the end of the file), or
   /// Failed with the Windows error code of the read and Got = 0.
   virtual TIoResult Read(void* Buffer, std::size_t Size, std::size_t& Got) = 0;
-  /// For a regular file, which can be read at offsets: true, with Offset where Read
-  /// stands and Size the file's size now. False for anything else (a pipe, a FIFO, a
-  /// device), which is read with Read alone.
-  virtual bool Extent(std::uint64_t& Offset, std::uint64_t& Size) {
-    (void)Offset;
-    (void)Size;
-    return false;
-  }
+  /// For a regular file, which can be read at offsets: where Read stands and its
+  /// size. std::nullopt for anything else (a pipe, a FIFO, a device), which is read
+  /// with Read alone: an answer, not a failure.
+  virtual std::optional<TFileExtent> Extent() = 0;
   /// A reader of this file at offsets for one thread, on a handle of its own where
-  /// the target needs one; it leaves where Read stands alone. nullptr when none can be
-  /// had. Only for a file whose Extent is true.
-  virtual std::unique_ptr<TFileReader> OpenReader() { return nullptr; }
+  /// the target needs one; it leaves where Read stands alone. Failed with the Windows
+  /// error code when none can be had. Only for a file that has an Extent.
+  virtual TOpenedReader OpenReader() = 0;
 };
+
+/// A file opened, or the Windows error code of the failure.
+using TOpenedFile = TResult<std::unique_ptr<TFile>>;
 
 /// What the system tells of the process that started this one.
 struct TParentProcess {
@@ -93,24 +103,26 @@ class TSystem : public TPathFacts {
   /// The runtime's file-existence test, links followed: true for an existing entry
   /// that is not a directory.
   virtual bool FileExists(const std::u16string& Name) = 0;
-  /// Opens a file for reading: the file with ErrorCode 0, or nullptr with ErrorCode
-  /// the Windows error code of the failure when it cannot be opened.
-  virtual std::unique_ptr<TFile> OpenFile(const std::u16string& Name, int& ErrorCode) = 0;
+  /// Opens a file for reading: Done with the file, or Failed with the Windows error
+  /// code of the failure when it cannot be opened.
+  virtual TOpenedFile OpenFile(const std::u16string& Name) = 0;
   /// The system's ANSI code page, for one file without mark.
   virtual TAnsiCodePage AnsiCodePage() = 0;
-  /// The process that started this one; false when the system cannot tell (POSIX
-  /// never does: no desktop shell there gives a program a console that ends with it).
-  virtual bool ParentProcess(TParentProcess& Parent) = 0;
+  /// The process that started this one; std::nullopt when the system cannot tell,
+  /// which is no failure (POSIX never does: no desktop shell there gives a program a
+  /// console that ends with it).
+  virtual std::optional<TParentProcess> ParentProcess() = 0;
   /// The processors this process may run on (its affinity mask, not the machine's
   /// count); at least 1.
   virtual std::size_t UsableProcessors() = 0;
 };
 
-/// Starts Work on a thread of its own, in Thread. On POSIX the thread blocks the
-/// asynchronous signals that the program handles (never the fault signals, whose
-/// handlers must run on the thread that faulted), so that the system hands them to
-/// the program's main thread. False when the system cannot start a thread now.
-bool StartWorkerThread(std::function<void()> Work, std::thread& Thread);
+/// Starts Work on a thread of its own: Done with the thread, or Failed with the
+/// Windows error code when the system cannot start one now. On POSIX the thread
+/// blocks the asynchronous signals that the program handles (never the fault
+/// signals, whose handlers must run on the thread that faulted), so that the system
+/// hands them to the program's main thread.
+TResult<std::thread> StartWorkerThread(std::function<void()> Work);
 
 /// Process start-up of the target, before anything else runs: keeps the process
 /// arguments where the target hands them over (POSIX) and readies signal handling.

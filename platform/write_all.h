@@ -13,7 +13,7 @@ namespace platform {
 
 /// What one write call did: Done or Failed, and the byte count that the call
 /// reported.
-struct TWriteReport {
+struct [[nodiscard]] TWriteReport {
   TIoResult Result;
   std::uint64_t Reported = 0;
 };

@@ -19,15 +19,15 @@ using text::Format;
 void ProcessCharacter() {
   try {
     if (!Indatei.empty()) {
-      int ErrorCode = 0;
-      const std::unique_ptr<platform::TFile> File = platform::System().OpenFile(Indatei, ErrorCode);
-      if (!File) throw EInOutError(ErrorCode);
+      const platform::TOpenedFile Opened = platform::System().OpenFile(Indatei);
+      if (!Opened.IsDone()) throw EInOutError(Opened.Code);
+      platform::TFile& File = *Opened.Value;
       // The file's text is streamed, never built: the lookup reads no further than
       // the answer needs and holds no more than a few blocks of it for each thread.
       filetext::TLookupOptions Options;
       Options.Threads = filetext::PartThreads(platform::System().UsableProcessors());
       const std::optional<char16_t> Unit =
-          filetext::LookupFileText(*File, platform::System().AnsiCodePage(), Position, Options);
+          filetext::LookupFileText(File, platform::System().AnsiCodePage(), Position, Options);
       if (!Unit) {
         platform::System().Beep();
         WriteLine(Format(u"Das Zeichen an Position %s konnte nicht gefunden werden!",

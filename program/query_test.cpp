@@ -6,23 +6,11 @@
 #include <vector>
 
 #include "program/run_state.h"
-#include "tests/support/fake_platform.h"
+#include "program/test_support.h"
 
 namespace program::test {
 
-using platform::test::TFakePlatform;
-
-class QueryTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    Fake.Console.InputMode = 1;
-    Fake.Console.OutputMode = 1;
-    Indatei = u"vorher.txt";
-    Position = 1;
-    Zeichen = 0;
-  }
-  TFakePlatform Fake;
-};
+using QueryTest = TConsoleStepTest;
 
 TEST_F(QueryTest, EchoesTheKeyAndKeepsItsLowByte) {
   Fake.Console.PressKey(u'a');

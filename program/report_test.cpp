@@ -6,11 +6,9 @@
 #include <vector>
 
 #include "program/run_state.h"
-#include "tests/support/fake_platform.h"
+#include "program/test_support.h"
 
 namespace program::test {
-
-using platform::test::TFakePlatform;
 
 TEST(MapCode, ReportsTheSevenGermanLettersWithTheirDosCodes) {
   const struct {
@@ -44,17 +42,7 @@ TEST(GroupThousands, PutsADotBetweenGroupsOfThree) {
   }
 }
 
-class ReportTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    Fake.Console.InputMode = 1;
-    Fake.Console.OutputMode = 1;
-    Indatei = u"vorher.txt";
-    Position = 1;
-    Zeichen = 0;
-  }
-  TFakePlatform Fake;
-};
+using ReportTest = TConsoleStepTest;
 
 TEST_F(ReportTest, ReportShowsTheCharacterOfTheReportedCode) {
   Fake.Console.Kind = platform::TOutputKind::CharDevice;

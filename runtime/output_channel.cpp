@@ -44,8 +44,8 @@ void TOutputChannel::ShowOnConsole(std::u16string_view Text) {
   // Consoles differ in what they do with a control character (a symbol, nothing, or
   // an escape sequence obeyed) and show U+0080 to U+009F as "?" through code page
   // 850; so the channel draws the symbols itself, and every console shows the same.
-  std::uint32_t Mode = platform::kProcessedMode;
-  Device().GetMode(platform::TStdHandle::Output, Mode);
+  // A console whose mode cannot be had shows as processed output does.
+  const std::uint32_t Mode = Device().GetMode(platform::TStdHandle::Output).value_or(platform::kProcessedMode);
   for (const char16_t Unit : text::ShownOnConsole(Text, (Mode & platform::kProcessedMode) != 0)) {
     FShown.push_back(Unit);
     if (FShown.size() < kConsoleUnits) continue;

@@ -21,7 +21,8 @@ bool SkipSequence(TByteSource& Source, std::uint8_t Introducer, TPasteMark& Mark
   if (Source.Next(kSequenceWaitMs, Byte) != TByteRead::Byte) return false;
   if (Introducer == 'O') return true;  // SS3 and its one byte
   if (Byte == '[') {                   // the Linux console: "[" and one byte
-    Source.Next(kSequenceWaitMs, Byte);
+    // The sequence is over whether or not its byte comes.
+    (void)Source.Next(kSequenceWaitMs, Byte);
     return true;
   }
   // CSI: parameter bytes, intermediate bytes, one final byte. The parameters are
@@ -75,11 +76,6 @@ TByteRead ReadStreamChar(TByteSource& Source, char16_t& Char) {
   const TByteRead Read = Source.Next(kWaitForever, Lead);
   if (Read == TByteRead::Byte) Char = DecodeUtf8Char(Lead, Source, kWaitForever);
   return Read;
-}
-
-TByteRead ReadKey(TByteSource& Source, int EraseByte, char16_t& Char) {
-  TPasteMark Mark = TPasteMark::None;
-  return ReadKey(Source, EraseByte, Char, Mark);
 }
 
 TByteRead ReadKey(TByteSource& Source, int EraseByte, char16_t& Char, TPasteMark& Mark) {

@@ -23,7 +23,7 @@ inline constexpr int kSequenceWaitMs = 100;
 inline constexpr int kUtf8WaitMs = 500;
 
 /// The outcome of waiting for one byte.
-enum class TByteRead { Byte, Timeout, End, Error };
+enum class [[nodiscard]] TByteRead { Byte, Timeout, End, Error };
 
 /// Bytes one at a time, with bytes read ahead put back in front of what follows.
 class TByteSource {
@@ -52,6 +52,10 @@ TByteRead ReadStreamChar(TByteSource& Source, char16_t& Char);
 /// kNoEraseByte when the terminal has none.
 inline constexpr int kNoEraseByte = -1;
 
+/// The marks that a terminal asked for bracketed paste puts around a paste: the
+/// sequences "ESC [ 200 ~" before it and "ESC [ 201 ~" after it.
+enum class TPasteMark { None, Start, End };
+
 /// One key from the bytes of a terminal in key-reading mode, waiting as long as it
 /// takes for its first byte. Anything but Byte: no key was read. Char is:
 /// - the first UTF-16 code unit of a UTF-8 character (DecodeUtf8Char, with
@@ -68,15 +72,8 @@ inline constexpr int kNoEraseByte = -1;
 /// - for Alt with a key (ESC and the key's bytes), the key's character; "ESC [" and
 ///   "ESC O" with nothing after them within the wait are Alt+[ and Alt+O.
 /// Two Escapes without a sequence after them are Escape, and the second one begins
-/// the next key.
-TByteRead ReadKey(TByteSource& Source, int EraseByte, char16_t& Char);
-
-/// The marks that a terminal asked for bracketed paste puts around a paste: the
-/// sequences "ESC [ 200 ~" before it and "ESC [ 201 ~" after it.
-enum class TPasteMark { None, Start, End };
-
-/// ReadKey, and which mark a sequence without a character (Char 0) was: None for
-/// any other key.
+/// the next key. Mark is which mark a sequence without a character (Char 0) was:
+/// None for any other key.
 TByteRead ReadKey(TByteSource& Source, int EraseByte, char16_t& Char, TPasteMark& Mark);
 
 }  // namespace text

@@ -2,11 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
-
-#include "text/utf8.h"
 
 namespace text::test {
 
@@ -70,16 +67,6 @@ class TScriptedBytes : public TByteSource {
   int FNow = 0;
   TByteRead FEnd = TByteRead::End;
 };
-
-std::string Hex(const std::u16string& Units) {
-  std::string Text;
-  char Part[8];
-  for (const char16_t Unit : Units) {
-    std::snprintf(Part, sizeof Part, " %04X", static_cast<unsigned>(Unit));
-    Text += Part;
-  }
-  return Text;
-}
 
 constexpr int kErase = 0x7F;
 const std::u16string kNoChar(1, u'\0');  // a key without a character
@@ -158,16 +145,17 @@ TEST(KeyDecoder, DecodesEveryKindOfKey) {
   for (const auto& Case : kCases) {
     std::string All;
     for (const auto& Part : Case.Bytes) All += Part.Bytes;
-    SCOPED_TRACE(Hex(Utf8ToUtf16Lossless(All)));
+    SCOPED_TRACE(::testing::PrintToString(All));
     TScriptedBytes Source(Case.Bytes);
     std::u16string Keys;
     char16_t Char = u'?';
+    TPasteMark Mark = TPasteMark::None;
     int DoneAtMs = 0;
-    for (int i = 0; i < 20 && ReadKey(Source, kErase, Char) == TByteRead::Byte; ++i) {
+    for (int i = 0; i < 20 && ReadKey(Source, kErase, Char, Mark) == TByteRead::Byte; ++i) {
       Keys += Char;
       DoneAtMs = Source.NowMs();
     }
-    EXPECT_EQ(Hex(Keys), Hex(Case.Keys));
+    EXPECT_EQ(Keys, Case.Keys);
     EXPECT_EQ(DoneAtMs, Case.DoneAtMs);
   }
 }
@@ -189,8 +177,9 @@ TEST(KeyDecoder, EraseKeyIsBackspaceOnlyAsAControlByte) {
     TScriptedBytes Source({{0, Case.Bytes}});
     std::u16string Keys;
     char16_t Char = 0;
-    while (ReadKey(Source, Case.Erase, Char) == TByteRead::Byte) Keys += Char;
-    EXPECT_EQ(Hex(Keys), Hex(Case.Keys));
+    TPasteMark Mark = TPasteMark::None;
+    while (ReadKey(Source, Case.Erase, Char, Mark) == TByteRead::Byte) Keys += Char;
+    EXPECT_EQ(Keys, Case.Keys);
   }
 }
 
@@ -209,7 +198,7 @@ TEST(KeyDecoder, TellsTheMarksOfAPasteFromOtherSequences) {
       {"\x1B\x1B[200~x", u"\0x"s, {None, None}},
   };
   for (const auto& Case : kCases) {
-    SCOPED_TRACE(Hex(Utf8ToUtf16Lossless(Case.Bytes)));
+    SCOPED_TRACE(::testing::PrintToString(Case.Bytes));
     TScriptedBytes Source({{0, Case.Bytes}});
     std::u16string Keys;
     std::vector<TPasteMark> Marks;
@@ -219,7 +208,7 @@ TEST(KeyDecoder, TellsTheMarksOfAPasteFromOtherSequences) {
       Keys += Char;
       Marks.push_back(Mark);
     }
-    EXPECT_EQ(Hex(Keys), Hex(Case.Keys));
+    EXPECT_EQ(Keys, Case.Keys);
     EXPECT_EQ(Marks, Case.Marks);
   }
 }
@@ -229,7 +218,8 @@ TEST(KeyDecoder, EndAndErrorOfTheSourceEndTheRead) {
     TScriptedBytes Empty({});
     Empty.EndWith(End);
     char16_t Char = u'?';
-    EXPECT_EQ(ReadKey(Empty, kErase, Char), End);
+    TPasteMark Mark = TPasteMark::None;
+    EXPECT_EQ(ReadKey(Empty, kErase, Char, Mark), End);
     EXPECT_EQ(ReadStreamChar(Empty, Char), End);
     EXPECT_EQ(Char, u'?');
   }
@@ -259,12 +249,12 @@ TEST(StreamDecoder, DecodesCharacterByCharacter) {
       {"\x80\xBF", u"\x80\xBF"},
   };
   for (const auto& Case : kCases) {
-    SCOPED_TRACE(Hex(Utf8ToUtf16Lossless(Case.Bytes)));
+    SCOPED_TRACE(::testing::PrintToString(Case.Bytes));
     TScriptedBytes Source({{0, Case.Bytes}});
     std::u16string Chars;
     char16_t Char = 0;
     while (Chars.size() < 20 && ReadStreamChar(Source, Char) == TByteRead::Byte) Chars += Char;
-    EXPECT_EQ(Hex(Chars), Hex(Case.Chars));
+    EXPECT_EQ(Chars, Case.Chars);
   }
 }
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 namespace text::test {
@@ -14,12 +13,6 @@ struct TCase {
   char16_t Unit;
   char16_t Expected;
 };
-
-std::string Hex(char16_t Unit) {
-  char Text[8];
-  std::snprintf(Text, sizeof Text, "U+%04X", static_cast<unsigned>(Unit));
-  return Text;
-}
 }  // namespace
 
 TEST(SimpleUpperCase, Samples) {
@@ -52,8 +45,8 @@ TEST(SimpleUpperCase, Samples) {
       {0xD800, 0xD800}, {0xDBFF, 0xDBFF}, {0xDC00, 0xDC00}, {0xDFFF, 0xDFFF}, {0xFFFF, 0xFFFF},
   };
   for (const TCase& Case : kCases) {
-    SCOPED_TRACE(Hex(Case.Unit));
-    EXPECT_EQ(Hex(SimpleUpperCase(Case.Unit)), Hex(Case.Expected));
+    SCOPED_TRACE(::testing::PrintToString(Case.Unit));
+    EXPECT_EQ(SimpleUpperCase(Case.Unit), Case.Expected);
   }
 }
 
@@ -62,7 +55,7 @@ TEST(SimpleUpperCase, Samples) {
 TEST(SimpleUpperCase, UpperCaseIsStableForEveryUnit) {
   for (std::uint32_t Code = 0; Code <= 0xFFFF; ++Code) {
     const char16_t Upper = SimpleUpperCase(static_cast<char16_t>(Code));
-    ASSERT_EQ(Hex(SimpleUpperCase(Upper)), Hex(Upper)) << "from " << Hex(static_cast<char16_t>(Code));
+    ASSERT_EQ(SimpleUpperCase(Upper), Upper) << "from " << ::testing::PrintToString(static_cast<char16_t>(Code));
   }
 }
 

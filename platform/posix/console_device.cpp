@@ -47,16 +47,14 @@ class TPosixConsole : public TConsoleDevice {
 
   void TakeStdHandles() override {}
 
-  bool GetMode(TStdHandle Handle, std::uint32_t& Mode) override {
+  std::optional<std::uint32_t> GetMode(TStdHandle Handle) override {
     if (Handle == TStdHandle::Output) {
-      if (isatty(kStdOut) == 0) return false;
-      Mode = FOutputMode;
-      return true;
+      if (isatty(kStdOut) == 0) return std::nullopt;
+      return FOutputMode;
     }
     struct termios Settings;
-    if (tcgetattr(kStdIn, &Settings) != 0) return false;
-    Mode = (Settings.c_lflag & ISIG) != 0 ? kProcessedMode : 0;
-    return true;
+    if (tcgetattr(kStdIn, &Settings) != 0) return std::nullopt;
+    return (Settings.c_lflag & ISIG) != 0 ? kProcessedMode : 0;
   }
 
   void SetMode(TStdHandle Handle, std::uint32_t Mode) override {
@@ -178,7 +176,8 @@ class TPosixConsole : public TConsoleDevice {
     // no escape sequence in it reaches a terminal.
     const std::string Bytes =
         text::Utf16ToUtf8(isatty(kStdErr) != 0 ? text::ShownOnConsole(Text, true) : std::u16string(Text));
-    WriteAll(kStdErr, Bytes.data(), Bytes.size());
+    // The report has nowhere to report its own failure.
+    (void)WriteAll(kStdErr, Bytes.data(), Bytes.size());
   }
 
  private:
@@ -224,7 +223,7 @@ class TPosixConsole : public TConsoleDevice {
       return;
     }
     const std::string Prompt = "\r" + FLine;
-    WriteAll(kStdOut, Prompt.data(), Prompt.size());
+    (void)WriteAll(kStdOut, Prompt.data(), Prompt.size());
   }
 
   /// Ends a wait for a key: the rest of a paste that the terminal marks discarded,

@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -71,15 +72,13 @@ TEST(PosixOutput, ATerminalShowsTheConsoleTextInUtf8) {
   // The output channel has put the symbols in; the terminal gets the text as it is.
   const std::u16string Text = u"a\x07\u2190[2J\u00e4\U0001F600 \xA0"s;
   TPty Pty;
-  bool ReadBack = false;
-  std::uint32_t Mode = 0;
+  std::optional<std::uint32_t> Mode;
   TIoResult Result;
   {
     const TRedirect Out(1, Pty.Slave());
-    ReadBack = RealConsoleDevice().GetMode(TStdHandle::Output, Mode);
+    Mode = RealConsoleDevice().GetMode(TStdHandle::Output);
     Result = RealConsoleDevice().WriteConsoleText(Text);
   }
-  EXPECT_TRUE(ReadBack);
   EXPECT_EQ(Mode, kProcessedMode);  // processed output is on at the start
   EXPECT_EQ(Result, TIoResult::Done());
   EXPECT_EQ(Pty.Shown(), Utf8(Text));
@@ -110,19 +109,18 @@ TEST(PosixOutput, TheRuntimeReportOnATerminalShowsControlCharactersAsGlyphs) {
 
 TEST(PosixOutput, OutputModeBelongsToTerminalsOnly) {
   const int Null = open("/dev/null", O_WRONLY);
-  bool ReadBack = true;
+  std::optional<std::uint32_t> Mode = 0;
   std::string Encoded;
   {
     const TRedirect Out(1, Null);
-    std::uint32_t Mode = 0;
-    ReadBack = RealConsoleDevice().GetMode(TStdHandle::Output, Mode);
+    Mode = RealConsoleDevice().GetMode(TStdHandle::Output);
     // /dev/null is a character device, but no terminal: raw output cannot be set
     // there, and the bytes go out as they are.
     RealConsoleDevice().SetMode(TStdHandle::Output, 0);
     Encoded = RealConsoleDevice().Encode(u"\r\n\x1B[2J\x9B", TOutputKind::CharDevice);
   }
   close(Null);
-  EXPECT_FALSE(ReadBack);
+  EXPECT_EQ(Mode, std::nullopt);
   EXPECT_EQ(Encoded, "\r\n\x1B[2J\xC2\x9B");
 }
 
@@ -234,12 +232,12 @@ TEST(PosixStreamInput, DecodesCharacterByCharacterUntilTheEnd) {
       {"\xF0\x9F\x98\x80!", u"\xD83D!"},
   };
   for (const auto& Case : kCases) {
-    SCOPED_TRACE(Hex(text::Utf8ToUtf16Lossless(Case.Bytes)));
+    SCOPED_TRACE(::testing::PrintToString(Case.Bytes));
     const int Pipe = PipeWith(Case.Bytes);
     ASSERT_GE(Pipe, 0);
     const auto [Chars, Result] = ReadStream(Pipe);
     close(Pipe);
-    EXPECT_EQ(Hex(Chars), Hex(Case.Chars));
+    EXPECT_EQ(Chars, Case.Chars);
     EXPECT_EQ(Result, TIoResult::EndOfInput());
   }
 }
@@ -308,21 +306,22 @@ std::u16string ReadKeys(const TPty& Pty, std::size_t Count) {
 
 TEST_F(PosixTerminalInput, ModeAndKeysBelongToTerminalsOnly) {
   const int Pipe = PipeWith("a");
-  bool HasMode = true;
+  std::optional<std::uint32_t> Mode = 0;
   TRecordRead RecordRead;
+  TIoResult StreamRead;
   char16_t Char = 0;
   {
     const TRedirect In(0, Pipe);
-    std::uint32_t Mode = 0;
-    HasMode = RealConsoleDevice().GetMode(TStdHandle::Input, Mode);
+    Mode = RealConsoleDevice().GetMode(TStdHandle::Input);
     TInputRecord Record;
     RecordRead = RealConsoleDevice().ReadInputRecord(Record);
     // Nothing was taken: the stream still begins with the byte.
-    RealConsoleDevice().ReadStreamChar(Char);
+    StreamRead = RealConsoleDevice().ReadStreamChar(Char);
   }
   close(Pipe);
-  EXPECT_FALSE(HasMode);
+  EXPECT_EQ(Mode, std::nullopt);
   EXPECT_EQ(RecordRead, TRecordRead::NotConsole());
+  EXPECT_EQ(StreamRead, TIoResult::Done());
   EXPECT_EQ(Char, u'a');
 }
 
@@ -347,16 +346,16 @@ TEST_F(PosixTerminalInput, AHangUpDuringTheWaitEndsTheKeyRead) {
 
 TEST_F(PosixTerminalInput, ProcessedInputIsTheSignalKeys) {
   TPty Pty;
-  std::uint32_t Initial = 0;
-  std::uint32_t AfterOff = 1;
+  std::optional<std::uint32_t> Initial;
+  std::optional<std::uint32_t> AfterOff;
   tcflag_t FlagsOff = 0;
   tcflag_t FlagsOn = 0;
   {
     const TRedirect In(0, Pty.Slave());
-    RealConsoleDevice().GetMode(TStdHandle::Input, Initial);
+    Initial = RealConsoleDevice().GetMode(TStdHandle::Input);
     RealConsoleDevice().SetMode(TStdHandle::Input, 0);
     FlagsOff = Pty.Settings().c_lflag;
-    RealConsoleDevice().GetMode(TStdHandle::Input, AfterOff);
+    AfterOff = RealConsoleDevice().GetMode(TStdHandle::Input);
     RealConsoleDevice().SetMode(TStdHandle::Input, kProcessedMode);
     FlagsOn = Pty.Settings().c_lflag;
   }
@@ -387,14 +386,16 @@ TEST_F(PosixTerminalInput, ReadsWithTheTerminalInKeyModeAndPutsItBack) {
     Pty.Type("\r");
   });
   char16_t Char = 0;
+  TRecordRead Read;
   {
     const TRedirect In(0, Pty.Slave());
     TInputRecord Record;
-    RealConsoleDevice().ReadInputRecord(Record);
+    Read = RealConsoleDevice().ReadInputRecord(Record);
     Char = Record.UnicodeChar;
   }
   Typist.join();
   ASSERT_TRUE(Seen);
+  EXPECT_EQ(Read, TRecordRead::Taken());
   EXPECT_EQ(Char, u'\r');
   EXPECT_EQ(During.c_lflag & (ICANON | ECHO), 0u);
   EXPECT_NE(During.c_lflag & ISIG, 0u);  // Ctrl+C still raises SIGINT
@@ -459,7 +460,7 @@ TEST_F(PosixTerminalInput, AMarkedPasteIsAnsweredFirstAndDiscardedToItsEnd) {
   const std::u16string Keys = ReadKeys(Pty, 2);
   Typist.join();
   // Answered before the paste has ended, the terminal still without echo.
-  EXPECT_EQ(Hex(Keys), Hex(u"\0a"s));
+  EXPECT_EQ(Keys, u"\0a"s);
   EXPECT_EQ(Pty.Settings().c_lflag & (ICANON | ECHO), 0u);
   std::thread Rest([&Pty] {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -484,7 +485,7 @@ TEST_F(PosixTerminalInput, AMarkedPasteIsAnsweredFirstAndDiscardedToItsEnd) {
 TEST_F(PosixTerminalInput, AKeyWithoutACharacterLeavesWhatFollows) {
   TPty Pty;
   Pty.Type("\x1B[A" "bc");
-  EXPECT_EQ(Hex(ReadKeys(Pty, 2)), Hex(u"\0b"s));
+  EXPECT_EQ(ReadKeys(Pty, 2), u"\0b"s);
   EXPECT_EQ(Pty.Waiting(), "");
 }
 

@@ -76,8 +76,8 @@ TEST(PosixInputBytes, BytesPutBackGoBackIntoAFile) {
   const TRedirect In(0, File);
   TInputBytes Input;
   std::uint8_t Byte = 0;
-  Input.Next(text::kWaitForever, Byte);
-  Input.Next(text::kWaitForever, Byte);
+  ASSERT_EQ(Input.Next(text::kWaitForever, Byte), text::TByteRead::Byte);
+  ASSERT_EQ(Input.Next(text::kWaitForever, Byte), text::TByteRead::Byte);
   Input.PutBack("b");
   EXPECT_EQ(lseek(0, 0, SEEK_CUR), 1);
   close(File);

@@ -82,17 +82,17 @@ class TPosixFile : public TFile {
   TPosixFile(const TPosixFile&) = delete;
   TPosixFile& operator=(const TPosixFile&) = delete;
 
-  bool Extent(std::uint64_t& Offset, std::uint64_t& Size) override {
+  std::optional<TFileExtent> Extent() override {
     struct stat Info;
-    if (fstat(FFd, &Info) != 0 || !S_ISREG(Info.st_mode)) return false;
+    if (fstat(FFd, &Info) != 0 || !S_ISREG(Info.st_mode)) return std::nullopt;
     const off_t Where = lseek(FFd, 0, SEEK_CUR);
-    if (Where < 0 || Info.st_size < 0) return false;
-    Offset = static_cast<std::uint64_t>(Where);
-    Size = static_cast<std::uint64_t>(Info.st_size);
-    return true;
+    if (Where < 0 || Info.st_size < 0) return std::nullopt;
+    return TFileExtent{static_cast<std::uint64_t>(Where), static_cast<std::uint64_t>(Info.st_size)};
   }
 
-  std::unique_ptr<TFileReader> OpenReader() override { return std::make_unique<TPosixReader>(FFd); }
+  TOpenedReader OpenReader() override {
+    return TOpenedReader::Done(std::make_unique<TPosixReader>(FFd));
+  }
 
   TIoResult Read(void* Buffer, std::size_t Size, std::size_t& Got) override {
     Got = 0;
@@ -168,22 +168,15 @@ class TPosixSystem : public TSystem {
     return SystemName(Name, Bytes) && lstat(Bytes.c_str(), &Info) != 0 && errno == ENAMETOOLONG;
   }
 
-  std::unique_ptr<TFile> OpenFile(const std::u16string& Name, int& ErrorCode) override {
+  TOpenedFile OpenFile(const std::u16string& Name) override {
     std::string Bytes;
-    if (!SystemName(Name, Bytes)) {
-      ErrorCode = posix::WindowsErrorCode(ENOENT, posix::TTransfer::Open);
-      return nullptr;
-    }
+    if (!SystemName(Name, Bytes)) return TOpenedFile::Failed(posix::WindowsErrorCode(ENOENT, posix::TTransfer::Open));
     int Fd;
     do {
       Fd = open(Bytes.c_str(), O_RDONLY | O_CLOEXEC);
     } while (Fd < 0 && errno == EINTR);
-    if (Fd < 0) {
-      ErrorCode = posix::WindowsErrorCode(errno, posix::TTransfer::Open);
-      return nullptr;
-    }
-    ErrorCode = 0;
-    return std::make_unique<TPosixFile>(Fd);
+    if (Fd < 0) return TOpenedFile::Failed(posix::WindowsErrorCode(errno, posix::TTransfer::Open));
+    return TOpenedFile::Done(std::make_unique<TPosixFile>(Fd));
   }
 
   // The locale's character set stands in for the ANSI code page: UTF-8 when it is
@@ -192,7 +185,7 @@ class TPosixSystem : public TSystem {
     return posix::AnsiCodePageIsUtf8() ? TAnsiCodePage{TUtf8CodePage{}} : Cp1252AnsiCodePage();
   }
 
-  bool ParentProcess(TParentProcess& /*Parent*/) override { return false; }
+  std::optional<TParentProcess> ParentProcess() override { return std::nullopt; }
 
   std::size_t UsableProcessors() override {
     // A set for more processors than the system has is refused with EINVAL: ask again
@@ -228,18 +221,21 @@ void InitProcess(int ArgC, char** ArgV) {
   sigaction(SIGPIPE, &Ignore, nullptr);
 }
 
-bool StartWorkerThread(std::function<void()> Work, std::thread& Thread) {
+TResult<std::thread> StartWorkerThread(std::function<void()> Work) {
   // The new thread starts with the mask of the thread that starts it.
   const sigset_t Blocked = posix::AsynchronousSignals();
   sigset_t Previous;
   pthread_sigmask(SIG_BLOCK, &Blocked, &Previous);
-  bool Started = true;
+  // A thread that cannot be had for want of resources (EAGAIN) or of memory: the
+  // code that Windows gives for either.
+  const int NoThread = posix::WindowsErrorCode(ENOMEM, posix::TTransfer::Open);
+  TResult<std::thread> Started;
   try {
-    Thread = std::thread(std::move(Work));
+    Started.Value = std::thread(std::move(Work));
   } catch (const std::system_error&) {
-    Started = false;
+    Started = TResult<std::thread>::Failed(NoThread);
   } catch (const std::bad_alloc&) {
-    Started = false;
+    Started = TResult<std::thread>::Failed(NoThread);
   }
   pthread_sigmask(SIG_SETMASK, &Previous, nullptr);
   return Started;

@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -119,10 +120,9 @@ TEST(PosixFiles, OpenFileReadsInBlocksThenEnds) {
   TTempDir Dir;
   const std::string Content = "Zeile 1\r\nZeile 2 \xC3\xA4\r\n";
   WriteFile(Dir / "\xC3\xA4.txt", Content);
-  int ErrorCode = -1;
-  const auto File = RealSystem().OpenFile(text::Utf8ToUtf16Lossless(Dir / "ä.txt"), ErrorCode);
-  ASSERT_NE(File, nullptr);
-  EXPECT_EQ(ErrorCode, 0);
+  const auto Opened = RealSystem().OpenFile(text::Utf8ToUtf16Lossless(Dir / "ä.txt"));
+  ASSERT_EQ(Opened, TIoResult::Done());
+  const auto& File = Opened.Value;
   std::string Read;
   char Block[4];
   std::size_t Got = 0;
@@ -151,22 +151,18 @@ TEST(PosixFiles, OpenFileGivesTheWindowsErrorCode) {
   };
   for (const auto& Case : kCases) {
     SCOPED_TRACE(Case.Name);
-    int ErrorCode = 0;
-    EXPECT_EQ(RealSystem().OpenFile(text::Utf8ToUtf16Lossless(Case.Name), ErrorCode), nullptr);
-    EXPECT_EQ(ErrorCode, Case.Code);
+    EXPECT_EQ(RealSystem().OpenFile(text::Utf8ToUtf16Lossless(Case.Name)), TIoResult::Failed(Case.Code));
   }
-  int ErrorCode = 0;
   std::u16string WithNul = text::Utf8ToUtf16Lossless(Dir / "brief.txt");
   WithNul += u'\0';
-  EXPECT_EQ(RealSystem().OpenFile(WithNul, ErrorCode), nullptr);
-  EXPECT_EQ(ErrorCode, 2);
+  EXPECT_EQ(RealSystem().OpenFile(WithNul), TIoResult::Failed(2));
 
   // A directory opens on POSIX, and its read fails as Windows refuses it: access denied.
-  const auto Folder = RealSystem().OpenFile(text::Utf8ToUtf16Lossless(Dir / ""), ErrorCode);
-  ASSERT_NE(Folder, nullptr);
+  const auto Folder = RealSystem().OpenFile(text::Utf8ToUtf16Lossless(Dir / ""));
+  ASSERT_EQ(Folder, TIoResult::Done());
   char Block[4];
   std::size_t Got = 0;
-  EXPECT_EQ(Folder->Read(Block, sizeof Block, Got), TIoResult::Failed(5));
+  EXPECT_EQ(Folder.Value->Read(Block, sizeof Block, Got), TIoResult::Failed(5));
 }
 
 // A regular file is read at offsets by readers of its own, on any thread, and
@@ -175,25 +171,22 @@ TEST(PosixFiles, RegularFilesAreReadAtOffsetsAndNothingElseIs) {
   TTempDir Dir;
   const std::string Content = "0123456789abcdefghij";
   WriteFile(Dir / "brief.txt", Content);
-  int ErrorCode = -1;
-  const auto File = RealSystem().OpenFile(text::Utf8ToUtf16Lossless(Dir / "brief.txt"), ErrorCode);
-  ASSERT_NE(File, nullptr);
+  const auto Opened = RealSystem().OpenFile(text::Utf8ToUtf16Lossless(Dir / "brief.txt"));
+  ASSERT_EQ(Opened, TIoResult::Done());
+  const auto& File = Opened.Value;
   char Block[4];
   std::size_t Got = 0;
   ASSERT_EQ(File->Read(Block, 3, Got), TIoResult::Done());
-  std::uint64_t Offset = 0;
-  std::uint64_t Size = 0;
-  ASSERT_TRUE(File->Extent(Offset, Size));
-  EXPECT_EQ(Offset, 3u);
-  EXPECT_EQ(Size, Content.size());
-  const auto Reader = File->OpenReader();
-  ASSERT_NE(Reader, nullptr);
+  EXPECT_EQ(File->Extent(), (TFileExtent{3, Content.size()}));
+  const auto OpenedReader = File->OpenReader();
+  ASSERT_EQ(OpenedReader, TIoResult::Done());
+  const auto& Reader = OpenedReader.Value;
   std::string Found[2];
   std::thread Other([&] {
     const auto Own = File->OpenReader();
     char Piece[4];
     std::size_t Length = 0;
-    if (Own && Own->ReadAt(16, Piece, 4, Length).IsDone()) Found[1].assign(Piece, Length);
+    if (Own.IsDone() && Own.Value->ReadAt(16, Piece, 4, Length).IsDone()) Found[1].assign(Piece, Length);
   });
   ASSERT_EQ(Reader->ReadAt(10, Block, 4, Got), TIoResult::Done());
   Found[0].assign(Block, Got);
@@ -210,9 +203,9 @@ TEST(PosixFiles, RegularFilesAreReadAtOffsetsAndNothingElseIs) {
   const int Keep = open((Dir / "fifo").c_str(), O_RDWR | O_NONBLOCK);  // so that the open does not wait
   for (const std::string& Name : {std::string(Dir / "fifo"), std::string("/dev/null")}) {
     SCOPED_TRACE(Name);
-    const auto Stream = RealSystem().OpenFile(text::Utf8ToUtf16Lossless(Name), ErrorCode);
-    ASSERT_NE(Stream, nullptr);
-    EXPECT_FALSE(Stream->Extent(Offset, Size));
+    const auto Stream = RealSystem().OpenFile(text::Utf8ToUtf16Lossless(Name));
+    ASSERT_EQ(Stream, TIoResult::Done());
+    EXPECT_EQ(Stream.Value->Extent(), std::nullopt);
   }
   close(Keep);
 }
@@ -243,9 +236,9 @@ TEST(PosixProcess, WorkerThreadsBlockTheAsynchronousSignalsOnly) {
   pthread_sigmask(SIG_SETMASK, nullptr, &Before);
   sigset_t InWorker;
   sigemptyset(&InWorker);
-  std::thread Worker;
-  ASSERT_TRUE(StartWorkerThread([&InWorker] { pthread_sigmask(SIG_SETMASK, nullptr, &InWorker); }, Worker));
-  Worker.join();
+  TResult<std::thread> Worker = StartWorkerThread([&InWorker] { pthread_sigmask(SIG_SETMASK, nullptr, &InWorker); });
+  ASSERT_EQ(Worker, TIoResult::Done());
+  Worker.Value.join();
   for (const int Signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGUSR1, SIGALRM}) {
     EXPECT_EQ(sigismember(&InWorker, Signal), 1) << Signal;
   }

@@ -127,14 +127,4 @@ std::vector<unsigned long> Comparable(const struct termios& Settings) {
   return Fields;
 }
 
-std::string Hex(const std::u16string& Units) {
-  std::string Text;
-  char Part[8];
-  for (const char16_t Unit : Units) {
-    std::snprintf(Part, sizeof Part, " %04X", static_cast<unsigned>(Unit));
-    Text += Part;
-  }
-  return Text;
-}
-
 }  // namespace platform::posix::test

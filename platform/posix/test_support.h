@@ -73,7 +73,4 @@ class TPty {
 /// The parts of the terminal settings that a program can change, comparable.
 std::vector<unsigned long> Comparable(const struct termios& Settings);
 
-/// Code units as hexadecimal numbers, for messages.
-std::string Hex(const std::u16string& Units);
-
 }  // namespace platform::posix::test

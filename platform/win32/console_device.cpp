@@ -93,11 +93,10 @@ class TWin32Console : public TConsoleDevice {
     FStream.Take(FInput);
   }
 
-  bool GetMode(TStdHandle Handle, std::uint32_t& Mode) override {
+  std::optional<std::uint32_t> GetMode(TStdHandle Handle) override {
     DWORD Value = 0;
-    if (!GetConsoleMode(Kept(Handle), &Value)) return false;
-    Mode = Value;
-    return true;
+    if (!GetConsoleMode(Kept(Handle), &Value)) return std::nullopt;
+    return Value;
   }
 
   void SetMode(TStdHandle Handle, std::uint32_t Mode) override {
@@ -174,14 +173,15 @@ class TWin32Console : public TConsoleDevice {
     return WriteHandle(GetStdHandle(STD_OUTPUT_HANDLE), Data, Size);
   }
 
+  // The report has nowhere to report its own failure.
   void WriteErrorText(std::u16string_view Text) override {
     const HANDLE Error = GetStdHandle(STD_ERROR_HANDLE);
     if (IsConsole(Error)) {
-      WriteConsoleUnits(Error, text::ShownOnConsole(Text, true));
+      (void)WriteConsoleUnits(Error, text::ShownOnConsole(Text, true));
       return;
     }
     const std::string Bytes = ToCodePage(Text, CP_OEMCP);
-    WriteHandle(Error, Bytes.data(), Bytes.size());
+    (void)WriteHandle(Error, Bytes.data(), Bytes.size());
   }
 
  private:

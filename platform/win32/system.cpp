@@ -121,23 +121,23 @@ class TWin32File : public TFile {
   TWin32File& operator=(const TWin32File&) = delete;
   ~TWin32File() override { CloseHandle(FHandle); }
 
-  bool Extent(std::uint64_t& Offset, std::uint64_t& Size) override {
-    if (GetFileType(FHandle) != FILE_TYPE_DISK) return false;
+  std::optional<TFileExtent> Extent() override {
+    if (GetFileType(FHandle) != FILE_TYPE_DISK) return std::nullopt;
     LARGE_INTEGER Zero{};
     LARGE_INTEGER Where{};
     LARGE_INTEGER Length{};
-    if (!SetFilePointerEx(FHandle, Zero, &Where, FILE_CURRENT) || !GetFileSizeEx(FHandle, &Length)) return false;
-    if (Where.QuadPart < 0 || Length.QuadPart < 0) return false;
-    Offset = static_cast<std::uint64_t>(Where.QuadPart);
-    Size = static_cast<std::uint64_t>(Length.QuadPart);
-    return true;
+    if (!SetFilePointerEx(FHandle, Zero, &Where, FILE_CURRENT) || !GetFileSizeEx(FHandle, &Length)) {
+      return std::nullopt;
+    }
+    if (Where.QuadPart < 0 || Length.QuadPart < 0) return std::nullopt;
+    return TFileExtent{static_cast<std::uint64_t>(Where.QuadPart), static_cast<std::uint64_t>(Length.QuadPart)};
   }
 
-  std::unique_ptr<TFileReader> OpenReader() override {
+  TOpenedReader OpenReader() override {
     // The same access and sharing as the file's own handle, which it must allow.
     const HANDLE Own = ReOpenFile(FHandle, GENERIC_READ, FILE_SHARE_READ, 0);
-    if (Own == INVALID_HANDLE_VALUE) return nullptr;
-    return std::make_unique<TWin32Reader>(Own);
+    if (Own == INVALID_HANDLE_VALUE) return TOpenedReader::Failed(LastError());
+    return TOpenedReader::Done(std::make_unique<TWin32Reader>(Own));
   }
 
   TIoResult Read(void* Buffer, std::size_t Size, std::size_t& Got) override {
@@ -213,36 +213,32 @@ class TWin32System : public TSystem {
   bool IsDirectory(const std::u16string&) const override { return false; }
   bool NameTooLong(const std::u16string&) const override { return false; }
 
-  std::unique_ptr<TFile> OpenFile(const std::u16string& Name, int& ErrorCode) override {
+  TOpenedFile OpenFile(const std::u16string& Name) override {
     const HANDLE Handle = OpenForReading(FileApiName(Name), FILE_ATTRIBUTE_NORMAL);
-    if (Handle == INVALID_HANDLE_VALUE) {
-      ErrorCode = LastError();
-      return nullptr;
-    }
-    ErrorCode = 0;
-    return std::make_unique<TWin32File>(Handle);
+    if (Handle == INVALID_HANDLE_VALUE) return TOpenedFile::Failed(LastError());
+    return TOpenedFile::Done(std::make_unique<TWin32File>(Handle));
   }
 
   TAnsiCodePage AnsiCodePage() override { return win32::CodePageOf(GetACP()); }
 
-  bool ParentProcess(TParentProcess& Parent) override {
+  std::optional<TParentProcess> ParentProcess() override {
     DWORD Id = 0;
-    if (!ParentProcessId(Id)) return false;
+    if (!ParentProcessId(Id)) return std::nullopt;
     // The parent may have ended and its id been given to a newer process.
     const TProcessHandle Process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, Id));
-    if (Process.Get() == nullptr) return false;
+    if (Process.Get() == nullptr) return std::nullopt;
     ULARGE_INTEGER ParentCreated, OwnCreated;
-    if (!CreationTime(Process.Get(), ParentCreated) || !CreationTime(GetCurrentProcess(), OwnCreated)) return false;
+    if (!CreationTime(Process.Get(), ParentCreated) || !CreationTime(GetCurrentProcess(), OwnCreated)) {
+      return std::nullopt;
+    }
     std::u16string Image(32768, u'\0');  // the longest path the system knows
     auto Length = static_cast<DWORD>(Image.size());
     if (!QueryFullProcessImageNameW(Process.Get(), 0, reinterpret_cast<wchar_t*>(Image.data()), &Length)) {
-      return false;
+      return std::nullopt;
     }
     Image.resize(Length);
-    Parent.Running = WaitForSingleObject(Process.Get(), 0) == WAIT_TIMEOUT;
-    Parent.CreatedBefore = ParentCreated.QuadPart < OwnCreated.QuadPart;
-    Parent.Image = std::move(Image);
-    return true;
+    return TParentProcess{WaitForSingleObject(Process.Get(), 0) == WAIT_TIMEOUT,
+                          ParentCreated.QuadPart < OwnCreated.QuadPart, std::move(Image)};
   }
 
   std::size_t UsableProcessors() override {
@@ -267,15 +263,14 @@ void InitProcess(int ArgC, char** ArgV) {
 }
 
 // Windows sends no signals to a thread: Ctrl+C runs its handler on a thread of its own.
-bool StartWorkerThread(std::function<void()> Work, std::thread& Thread) {
+TResult<std::thread> StartWorkerThread(std::function<void()> Work) {
   try {
-    Thread = std::thread(std::move(Work));
+    return TResult<std::thread>::Done(std::thread(std::move(Work)));
   } catch (const std::system_error&) {
-    return false;
   } catch (const std::bad_alloc&) {
-    return false;
   }
-  return true;
+  // What CreateThread gives when the system lacks the resources for a thread.
+  return TResult<std::thread>::Failed(ERROR_NOT_ENOUGH_MEMORY);
 }
 
 TSystem& RealSystem() {

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -98,10 +99,9 @@ TEST_F(Win32Files, ExistenceCountsFilesOnly) {
 TEST_F(Win32Files, OpenedFileReadsItsBytes) {
   const std::string Content("Zeile 1\r\n\xC4\0Ende", 14);
   MakeFile("brief.txt", Content);
-  int Error = -1;
-  const auto File = RealSystem().OpenFile(Name("brief.txt"), Error);
-  ASSERT_NE(File, nullptr);
-  EXPECT_EQ(Error, 0);
+  const auto Opened = RealSystem().OpenFile(Name("brief.txt"));
+  ASSERT_EQ(Opened, TIoResult::Done());
+  const auto& File = Opened.Value;
   std::string Read;
   char Block[5];
   std::size_t Got = 0;
@@ -133,9 +133,7 @@ TEST_F(Win32Files, OpenFailuresGiveTheSystemsErrorCode) {
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(text::Utf16ToUtf8(C.Name));
-    int Error = 0;
-    EXPECT_EQ(RealSystem().OpenFile(C.Name, Error), nullptr);
-    EXPECT_EQ(Error, C.Expected);
+    EXPECT_EQ(RealSystem().OpenFile(C.Name), TIoResult::Failed(C.Expected));
   }
   EXPECT_TRUE(RealSystem().FileExists(Name("offen.txt")));
   CloseHandle(Writer);
@@ -151,9 +149,9 @@ TEST_F(Win32Files, FilesUnderALongPathAreFoundAndRead) {
   EXPECT_TRUE(RealSystem().FileExists(Name));
   EXPECT_FALSE(RealSystem().FileExists((Folder / "fehlt.txt").u16string()));
   EXPECT_FALSE(RealSystem().FileExists(Folder.u16string())) << "a folder is no file";
-  int Error = -1;
-  const auto File = RealSystem().OpenFile(Name, Error);
-  ASSERT_NE(File, nullptr) << Error;
+  const auto Opened = RealSystem().OpenFile(Name);
+  ASSERT_EQ(Opened, TIoResult::Done());
+  const auto& File = Opened.Value;
   char Block[8];
   std::size_t Got = 0;
   ASSERT_EQ(File->Read(Block, sizeof Block, Got), TIoResult::Done());
@@ -165,25 +163,22 @@ TEST_F(Win32Files, FilesUnderALongPathAreFoundAndRead) {
 TEST_F(Win32Files, DiskFilesAreReadAtOffsetsAndDevicesAreNot) {
   const std::string Content = "0123456789abcdefghij";
   MakeFile("brief.txt", Content);
-  int Error = -1;
-  const auto File = RealSystem().OpenFile(Name("brief.txt"), Error);
-  ASSERT_NE(File, nullptr) << Error;
+  const auto Opened = RealSystem().OpenFile(Name("brief.txt"));
+  ASSERT_EQ(Opened, TIoResult::Done());
+  const auto& File = Opened.Value;
   char Block[4];
   std::size_t Got = 0;
   ASSERT_EQ(File->Read(Block, 3, Got), TIoResult::Done());
-  std::uint64_t Offset = 0;
-  std::uint64_t Size = 0;
-  ASSERT_TRUE(File->Extent(Offset, Size));
-  EXPECT_EQ(Offset, 3u);
-  EXPECT_EQ(Size, Content.size());
-  const auto Reader = File->OpenReader();
-  ASSERT_NE(Reader, nullptr) << GetLastError();
+  EXPECT_EQ(File->Extent(), (TFileExtent{3, Content.size()}));
+  const auto OpenedReader = File->OpenReader();
+  ASSERT_EQ(OpenedReader, TIoResult::Done());
+  const auto& Reader = OpenedReader.Value;
   std::string Found[2];
   std::thread Other([&] {
     const auto Own = File->OpenReader();
     char Piece[4];
     std::size_t Length = 0;
-    if (Own && Own->ReadAt(16, Piece, 4, Length).IsDone()) Found[1].assign(Piece, Length);
+    if (Own.IsDone() && Own.Value->ReadAt(16, Piece, 4, Length).IsDone()) Found[1].assign(Piece, Length);
   });
   ASSERT_EQ(Reader->ReadAt(10, Block, 4, Got), TIoResult::Done());
   Found[0].assign(Block, Got);
@@ -196,17 +191,17 @@ TEST_F(Win32Files, DiskFilesAreReadAtOffsetsAndDevicesAreNot) {
   ASSERT_EQ(File->Read(Block, 4, Got), TIoResult::Done());
   EXPECT_EQ(std::string(Block, Got), "3456");
 
-  const auto Device = RealSystem().OpenFile(u"NUL", Error);
-  ASSERT_NE(Device, nullptr) << Error;
-  EXPECT_FALSE(Device->Extent(Offset, Size));
+  const auto Device = RealSystem().OpenFile(u"NUL");
+  ASSERT_EQ(Device, TIoResult::Done());
+  EXPECT_EQ(Device.Value->Extent(), std::nullopt);
 }
 
 TEST(Win32Process, WorkerThreadsRunAndProcessorsAreCounted) {
   EXPECT_GE(RealSystem().UsableProcessors(), 1u);
   bool Ran = false;
-  std::thread Worker;
-  ASSERT_TRUE(StartWorkerThread([&Ran] { Ran = true; }, Worker));
-  Worker.join();
+  TResult<std::thread> Worker = StartWorkerThread([&Ran] { Ran = true; });
+  ASSERT_EQ(Worker, TIoResult::Done());
+  Worker.Value.join();
   EXPECT_TRUE(Ran);
 }
 

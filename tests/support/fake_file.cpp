@@ -30,18 +30,17 @@ TIoResult TFakeFile::Read(void* Buffer, std::size_t Size, std::size_t& Got) {
   return Result;
 }
 
-bool TFakeFile::Extent(std::uint64_t& Offset, std::uint64_t& Size) {
-  if (!FScript.Regular) return false;
-  Offset = FOffset;
-  Size = FScript.ToldSize.value_or(FContent.size());
-  return true;
+std::optional<TFileExtent> TFakeFile::Extent() {
+  if (!FScript.Regular) return std::nullopt;
+  return TFileExtent{FOffset, FScript.ToldSize.value_or(FContent.size())};
 }
 
-std::unique_ptr<TFileReader> TFakeFile::OpenReader() {
-  if (!FScript.Regular || FReadersOpened >= FScript.Readers) return nullptr;
+TOpenedReader TFakeFile::OpenReader() {
+  constexpr int kTooManyOpenFiles = 4;  // ERROR_TOO_MANY_OPEN_FILES
+  if (!FScript.Regular || FReadersOpened >= FScript.Readers) return TOpenedReader::Failed(kTooManyOpenFiles);
   ++FReadersOpened;
   if (FRecord != nullptr) ++FRecord->ReadersOpened;
-  return std::make_unique<TFakeReader>(*this);
+  return TOpenedReader::Done(std::make_unique<TFakeReader>(*this));
 }
 
 TIoResult TFakeFile::ReadAt(std::uint64_t Offset, void* Buffer, std::size_t Size, std::size_t& Got) const {

@@ -40,7 +40,7 @@ struct TFakeFileScript {
   /// The size that Extent tells; std::nullopt: the bytes' own. Smaller than the
   /// bytes: the file has grown since.
   std::optional<std::uint64_t> ToldSize;
-  /// Readers that OpenReader gives before it gives nullptr.
+  /// Readers that OpenReader gives before it fails with ERROR_TOO_MANY_OPEN_FILES.
   std::size_t Readers = SIZE_MAX;
   /// The most bytes one read gives (0: as many as asked for and there are).
   std::size_t MostPerRead = 0;
@@ -64,8 +64,8 @@ class TFakeFile : public TFile {
   TFakeFile(std::string Content, const TFakeFileScript& Script, TFakeFileRecord* Record = nullptr);
 
   TIoResult Read(void* Buffer, std::size_t Size, std::size_t& Got) override;
-  bool Extent(std::uint64_t& Offset, std::uint64_t& Size) override;
-  std::unique_ptr<TFileReader> OpenReader() override;
+  std::optional<TFileExtent> Extent() override;
+  TOpenedReader OpenReader() override;
 
   /// The end of the furthest bytes that any read has given.
   std::uint64_t FurthestRead() const { return FFurthest.load(); }

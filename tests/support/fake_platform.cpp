@@ -119,11 +119,11 @@ void TFakeConsole::InstallInterruptHandler() {
   if (!HasEnded()) HandlerInstalled = true;
 }
 
-bool TFakeConsole::GetMode(TStdHandle Handle, std::uint32_t& Mode) {
+std::optional<std::uint32_t> TFakeConsole::GetMode(TStdHandle Handle) {
   HasEnded();
   const bool IsConsole = Handle == TStdHandle::Input ? InputIsConsole : Kind == TOutputKind::Console;
-  if (IsConsole) Mode = Handle == TStdHandle::Input ? InputMode : OutputMode;
-  return IsConsole;
+  if (!IsConsole) return std::nullopt;
+  return Handle == TStdHandle::Input ? InputMode : OutputMode;
 }
 
 void TFakeConsole::SetMode(TStdHandle Handle, std::uint32_t Mode) {
@@ -203,12 +203,6 @@ std::uint32_t TFakeSystem::SetErrorMode(std::uint32_t Mode) {
 
 char16_t TFakeSystem::UpperCase(char16_t Unit) { return text::SimpleUpperCase(Unit); }
 
-bool TFakeSystem::ParentProcess(TParentProcess& Process) {
-  if (!Parent) return false;
-  Process = *Parent;
-  return true;
-}
-
 bool TFakeSystem::FileExists(const std::u16string& Name) {
   ExistenceTests.push_back(Name);
   return Files.count(Name) != 0;
@@ -218,18 +212,11 @@ bool TFakeSystem::EntryExists(const std::u16string& Name) const {
   return Files.count(Name) != 0 || Directories.count(Name) != 0 || DanglingLinks.count(Name) != 0;
 }
 
-std::unique_ptr<TFile> TFakeSystem::OpenFile(const std::u16string& Name, int& ErrorCode) {
-  if (auto Error = OpenErrors.find(Name); Error != OpenErrors.end()) {
-    ErrorCode = Error->second;
-    return nullptr;
-  }
+TOpenedFile TFakeSystem::OpenFile(const std::u16string& Name) {
+  if (auto Error = OpenErrors.find(Name); Error != OpenErrors.end()) return TOpenedFile::Failed(Error->second);
   auto File = Files.find(Name);
-  if (File == Files.end()) {
-    ErrorCode = 2;
-    return nullptr;
-  }
-  ErrorCode = 0;
-  return std::make_unique<TFakeFile>(File->second, FileScript, &FileRecord);
+  if (File == Files.end()) return TOpenedFile::Failed(2);
+  return TOpenedFile::Done(std::make_unique<TFakeFile>(File->second, FileScript, &FileRecord));
 }
 
 TFakePlatform::TFakePlatform()

@@ -97,7 +97,7 @@ class TFakeConsole : public TConsoleDevice {
   void TakeStdHandles() override {
     if (!HasEnded()) ++HandleTakes;
   }
-  bool GetMode(TStdHandle Handle, std::uint32_t& Mode) override;
+  std::optional<std::uint32_t> GetMode(TStdHandle Handle) override;
   void SetMode(TStdHandle Handle, std::uint32_t Mode) override;
   TRecordRead ReadInputRecord(TInputRecord& Record) override;
   void DiscardInput() override;
@@ -169,9 +169,9 @@ class TFakeSystem : public TSystem {
   bool EntryExists(const std::u16string& Name) const override;
   bool IsDirectory(const std::u16string& Name) const override { return Directories.count(Name) != 0; }
   bool NameTooLong(const std::u16string& Name) const override { return Name.size() > LongestName; }
-  std::unique_ptr<TFile> OpenFile(const std::u16string& Name, int& ErrorCode) override;
+  TOpenedFile OpenFile(const std::u16string& Name) override;
   TAnsiCodePage AnsiCodePage() override { return NewAnsiCodePage(); }
-  bool ParentProcess(TParentProcess& Process) override;
+  std::optional<TParentProcess> ParentProcess() override { return Parent; }
   std::size_t UsableProcessors() override { return Processors; }
 };
 
