@@ -22,8 +22,8 @@ endif()
 # C locale, whatever the machine's; the tests that FILTER (a GoogleTest filter)
 # selects run once more under C.UTF-8, named with the prefix "C.UTF-8:". Wine keeps
 # the environment it was given. The tests that SERIAL_TESTS selects run alone
-# (RUN_SERIAL), after or before every other test: they need threads of their own
-# to be scheduled within milliseconds, which tests running beside them can prevent.
+# (RUN_SERIAL: no other test runs beside them): they need threads of their own to
+# be scheduled within milliseconds, which tests running beside them can prevent.
 function(zeichenwert_add_unit_test name)
   cmake_parse_arguments(ARG "" "UTF8_LOCALE_TESTS;SERIAL_TESTS" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
