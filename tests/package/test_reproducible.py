@@ -77,11 +77,20 @@ def package_presets():
         presets = json.load(f)
     configure = {preset["name"]: preset for preset in presets["configurePresets"]}
 
-    def binary_dir(name):
+    def inherited_binary_dir(name):
+        """The binaryDir of a preset, else that of the first of its parents that has one."""
         preset = configure[name]
-        while "binaryDir" not in preset:
-            preset = configure[preset["inherits"]]
-        return (preset["binaryDir"].replace("${sourceDir}", SOURCE_DIR).replace("${presetName}", name))
+        if "binaryDir" in preset:
+            return preset["binaryDir"]
+        parents = preset.get("inherits", [])
+        for parent in [parents] if isinstance(parents, str) else parents:
+            found = inherited_binary_dir(parent)
+            if found is not None:
+                return found
+        return None
+
+    def binary_dir(name):
+        return inherited_binary_dir(name).replace("${sourceDir}", SOURCE_DIR).replace("${presetName}", name)
 
     return [(preset["name"], binary_dir(preset["configurePreset"]))
             for preset in presets["packagePresets"] if not preset.get("hidden")]
