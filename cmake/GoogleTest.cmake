@@ -16,16 +16,13 @@ else()
   find_package(GTest REQUIRED)
 endif()
 
-# zeichenwert_add_unit_test(NAME SOURCES... LIBS ... [UTF8_LOCALE_TESTS FILTER]
-#                           [SERIAL_TESTS FILTER])
+# zeichenwert_add_unit_test(NAME SOURCES... LIBS ... [UTF8_LOCALE_TESTS FILTER])
 # On POSIX, where the locale chooses the ANSI code page, every test runs under the
 # C locale, whatever the machine's; the tests that FILTER (a GoogleTest filter)
 # selects run once more under C.UTF-8, named with the prefix "C.UTF-8:". Wine keeps
-# the environment it was given. The tests that SERIAL_TESTS selects run alone
-# (RUN_SERIAL: no other test runs beside them): they need threads of their own to
-# be scheduled within milliseconds, which tests running beside them can prevent.
+# the environment it was given.
 function(zeichenwert_add_unit_test name)
-  cmake_parse_arguments(ARG "" "UTF8_LOCALE_TESTS;SERIAL_TESTS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "UTF8_LOCALE_TESTS" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main zeichenwert_settings)
   # Tests get no terminal on standard input: under Wine any terminal makes a console.
@@ -33,14 +30,7 @@ function(zeichenwert_add_unit_test name)
   if(NOT WIN32)
     set(locale ENVIRONMENT LC_ALL=C)
   endif()
-  set(others "")
-  if(ARG_SERIAL_TESTS)
-    set(others TEST_FILTER "-${ARG_SERIAL_TESTS}")
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-      TEST_FILTER "${ARG_SERIAL_TESTS}" TEST_LIST ${name}_SERIAL_TESTS
-      PROPERTIES TIMEOUT 120 RUN_SERIAL ON ${locale})
-  endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 ${others}
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
     PROPERTIES TIMEOUT 120 ${locale})
   if(ARG_UTF8_LOCALE_TESTS AND NOT WIN32)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120

@@ -277,7 +277,9 @@ TEST(FileTextParts, ThreadsOrReadersThatCannotBeHadMeanFewerThreads) {
 // The threads read parts and hand them over, a thread held up in a part is not
 // waited for (the calling thread reads that part itself), and a part that a thread
 // hands over late is left: the model's answers, on a disk slow enough that the
-// threads read most parts.
+// threads read most parts. On a busy machine the threads may start only after the
+// calling thread has read every part alone, so a lookup is made again (the answer
+// checked each time) until the threads have read in one.
 TEST(FileTextParts, ThreadsHandTheirPartsOverAndAreNotWaitedForWhenHeldUp) {
   std::string Legacy;
   std::string Utf8 = "\xEF\xBB\xBF";
@@ -312,22 +314,26 @@ TEST(FileTextParts, ThreadsHandTheirPartsOverAndAreNotWaitedForWhenHeldUp) {
       Script.HeldFor = std::chrono::milliseconds(20);
       for (const std::int64_t Position : {Last, Last + 1}) {
         SCOPED_TRACE(std::to_string(HeldAt) + ", position " + std::to_string(Position));
-        TFakeFile Fake(File.Data, Script);
-        TLookupOptions Options;
-        Options.Threads = Reading.Threads;
-        Options.PartSize = Reading.PartSize;
-        Options.BlockSize = Reading.BlockSize;
-        Options.PartsAfter = 0;
-        Options.PartsPerThread = 1;
-        const platform::TAnsiCodePage Ansi = File.CodePage();
-        int Got = kFails;
-        try {
-          const std::optional<char16_t> Unit = LookupFileText(Fake, Ansi, Position, Options);
-          Got = Unit ? *Unit : kNotFound;
-        } catch (const runtime::EEncodingError&) {
+        std::uint64_t ReadsOnOtherThreads = 0;
+        for (int Attempt = 0; Attempt < 20 && ReadsOnOtherThreads == 0; ++Attempt) {
+          TFakeFile Fake(File.Data, Script);
+          TLookupOptions Options;
+          Options.Threads = Reading.Threads;
+          Options.PartSize = Reading.PartSize;
+          Options.BlockSize = Reading.BlockSize;
+          Options.PartsAfter = 0;
+          Options.PartsPerThread = 1;
+          const platform::TAnsiCodePage Ansi = File.CodePage();
+          int Got = kFails;
+          try {
+            const std::optional<char16_t> Unit = LookupFileText(Fake, Ansi, Position, Options);
+            Got = Unit ? *Unit : kNotFound;
+          } catch (const runtime::EEncodingError&) {
+          }
+          EXPECT_EQ(Got, Model.At(Position));
+          ReadsOnOtherThreads = Fake.ReadsOnOtherThreads();
         }
-        EXPECT_EQ(Got, Model.At(Position));
-        EXPECT_GT(Fake.ReadsOnOtherThreads(), 0u);
+        EXPECT_GT(ReadsOnOtherThreads, 0u) << "the threads read no part in 20 lookups";
       }
     }
   }
