@@ -32,4 +32,3 @@ std::vector<TArgumentField> ProcessArgumentFields();
 
 using params::GetParamLine;
 using params::SplitParamLine;
-using params::ProcessArgumentFields;

@@ -62,8 +62,9 @@ int InOutErrorCode(const platform::TIoResult& Result);
 
 /// A failed input or output, with its error code. Raised by WriteText when the
 /// standard-output channel holds an error, by ReadKeyChar when standard input, a
-/// console or a stream, fails or has ended, and by the file reader when a file cannot
-/// be opened or read (which the file lookup turns into its load-failure message).
+/// console or a stream, fails or has ended, by the file lookup when the file cannot
+/// be opened, and by the file-text engine when it cannot be read (which the file
+/// lookup turns into its load-failure message).
 class EInOutError : public Exception {
  public:
   explicit EInOutError(int ErrorCode);
