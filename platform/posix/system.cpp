@@ -54,6 +54,20 @@ std::string ExecutablePath() {
   return {};
 }
 
+// One read of a file by Call (read or pread), made again where a signal interrupts
+// it: Done with Got bytes, or Failed with the Windows code of errno and Got = 0.
+template <typename TCall>
+TIoResult ReadFromFile(TCall Call, std::size_t& Got) {
+  Got = 0;
+  ssize_t Done;
+  do {
+    Done = Call();
+  } while (Done < 0 && errno == EINTR);
+  if (Done < 0) return TIoResult::Failed(posix::WindowsErrorCode(errno, posix::TTransfer::Read));
+  Got = static_cast<std::size_t>(Done);
+  return TIoResult::Done();
+}
+
 // pread moves no file offset and may be called on one descriptor from several
 // threads at once: every reader shares the file's own.
 class TPosixReader : public TFileReader {
@@ -61,14 +75,8 @@ class TPosixReader : public TFileReader {
   explicit TPosixReader(int Fd) : FFd(Fd) {}
 
   TIoResult ReadAt(std::uint64_t Offset, void* Buffer, std::size_t Size, std::size_t& Got) override {
-    Got = 0;
-    ssize_t Done;
-    do {
-      Done = pread(FFd, Buffer, std::min(Size, kMaxIoPiece), static_cast<off_t>(Offset));
-    } while (Done < 0 && errno == EINTR);
-    if (Done < 0) return TIoResult::Failed(posix::WindowsErrorCode(errno, posix::TTransfer::Read));
-    Got = static_cast<std::size_t>(Done);
-    return TIoResult::Done();
+    return ReadFromFile([&] { return pread(FFd, Buffer, std::min(Size, kMaxIoPiece), static_cast<off_t>(Offset)); },
+                        Got);
   }
 
  private:
@@ -95,14 +103,7 @@ class TPosixFile : public TFile {
   }
 
   TIoResult Read(void* Buffer, std::size_t Size, std::size_t& Got) override {
-    Got = 0;
-    ssize_t Done;
-    do {
-      Done = read(FFd, Buffer, Size);
-    } while (Done < 0 && errno == EINTR);
-    if (Done < 0) return TIoResult::Failed(posix::WindowsErrorCode(errno, posix::TTransfer::Read));
-    Got = static_cast<std::size_t>(Done);
-    return TIoResult::Done();
+    return ReadFromFile([&] { return read(FFd, Buffer, Size); }, Got);
   }
 
  private:
