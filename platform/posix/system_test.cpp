@@ -17,9 +17,13 @@
 #include <vector>
 
 #include "platform/posix/test_support.h"
+#include "platform/test_support.h"
 #include "text/utf8.h"
 
 namespace platform::posix::test {
+
+using platform::test::ExpectReadsAtOffsets;
+using platform::test::kReadAtContent;
 
 
 // ---------------------------------------------------------------------------
@@ -169,35 +173,10 @@ TEST(PosixFiles, OpenFileGivesTheWindowsErrorCode) {
 // leaves Read where it stood; a pipe, a FIFO or a device is read in order alone.
 TEST(PosixFiles, RegularFilesAreReadAtOffsetsAndNothingElseIs) {
   TTempDir Dir;
-  const std::string Content = "0123456789abcdefghij";
-  WriteFile(Dir / "brief.txt", Content);
+  WriteFile(Dir / "brief.txt", kReadAtContent);
   const auto Opened = RealSystem().OpenFile(text::Utf8ToUtf16Lossless(Dir / "brief.txt"));
   ASSERT_EQ(Opened, TIoResult::Done());
-  const auto& File = Opened.Value;
-  char Block[4];
-  std::size_t Got = 0;
-  ASSERT_EQ(File->Read(Block, 3, Got), TIoResult::Done());
-  EXPECT_EQ(File->Extent(), (TFileExtent{3, Content.size()}));
-  const auto OpenedReader = File->OpenReader();
-  ASSERT_EQ(OpenedReader, TIoResult::Done());
-  const auto& Reader = OpenedReader.Value;
-  std::string Found[2];
-  std::thread Other([&] {
-    const auto Own = File->OpenReader();
-    char Piece[4];
-    std::size_t Length = 0;
-    if (Own.IsDone() && Own.Value->ReadAt(16, Piece, 4, Length).IsDone()) Found[1].assign(Piece, Length);
-  });
-  ASSERT_EQ(Reader->ReadAt(10, Block, 4, Got), TIoResult::Done());
-  Found[0].assign(Block, Got);
-  Other.join();
-  EXPECT_EQ(Found[0], "abcd");
-  EXPECT_EQ(Found[1], "ghij");
-  // Past the end: nothing.
-  EXPECT_EQ(Reader->ReadAt(Content.size() + 7, Block, 4, Got), TIoResult::Done());
-  EXPECT_EQ(Got, 0u);
-  ASSERT_EQ(File->Read(Block, 4, Got), TIoResult::Done());
-  EXPECT_EQ(std::string(Block, Got), "3456");
+  ASSERT_NO_FATAL_FAILURE(ExpectReadsAtOffsets(*Opened.Value));
 
   ASSERT_EQ(mkfifo((Dir / "fifo").c_str(), 0600), 0);
   const int Keep = open((Dir / "fifo").c_str(), O_RDWR | O_NONBLOCK);  // so that the open does not wait

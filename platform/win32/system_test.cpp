@@ -11,9 +11,13 @@
 #include <string>
 #include <thread>
 
+#include "platform/test_support.h"
 #include "text/utf8.h"
 
 namespace platform::win32::test {
+
+using platform::test::ExpectReadsAtOffsets;
+using platform::test::kReadAtContent;
 
 namespace {
 
@@ -161,35 +165,10 @@ TEST_F(Win32Files, FilesUnderALongPathAreFoundAndRead) {
 // A file on disk is read at offsets by readers on handles of their own, on any
 // thread, and leaves Read where it stood; a device is read in order alone.
 TEST_F(Win32Files, DiskFilesAreReadAtOffsetsAndDevicesAreNot) {
-  const std::string Content = "0123456789abcdefghij";
-  MakeFile("brief.txt", Content);
+  MakeFile("brief.txt", kReadAtContent);
   const auto Opened = RealSystem().OpenFile(Name("brief.txt"));
   ASSERT_EQ(Opened, TIoResult::Done());
-  const auto& File = Opened.Value;
-  char Block[4];
-  std::size_t Got = 0;
-  ASSERT_EQ(File->Read(Block, 3, Got), TIoResult::Done());
-  EXPECT_EQ(File->Extent(), (TFileExtent{3, Content.size()}));
-  const auto OpenedReader = File->OpenReader();
-  ASSERT_EQ(OpenedReader, TIoResult::Done());
-  const auto& Reader = OpenedReader.Value;
-  std::string Found[2];
-  std::thread Other([&] {
-    const auto Own = File->OpenReader();
-    char Piece[4];
-    std::size_t Length = 0;
-    if (Own.IsDone() && Own.Value->ReadAt(16, Piece, 4, Length).IsDone()) Found[1].assign(Piece, Length);
-  });
-  ASSERT_EQ(Reader->ReadAt(10, Block, 4, Got), TIoResult::Done());
-  Found[0].assign(Block, Got);
-  Other.join();
-  EXPECT_EQ(Found[0], "abcd");
-  EXPECT_EQ(Found[1], "ghij");
-  // From the end on: nothing.
-  EXPECT_EQ(Reader->ReadAt(Content.size() + 7, Block, 4, Got), TIoResult::Done());
-  EXPECT_EQ(Got, 0u);
-  ASSERT_EQ(File->Read(Block, 4, Got), TIoResult::Done());
-  EXPECT_EQ(std::string(Block, Got), "3456");
+  ASSERT_NO_FATAL_FAILURE(ExpectReadsAtOffsets(*Opened.Value));
 
   const auto Device = RealSystem().OpenFile(u"NUL");
   ASSERT_EQ(Device, TIoResult::Done());
